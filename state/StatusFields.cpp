@@ -1,0 +1,66 @@
+#include "StatusFields.h"
+
+namespace Status {
+
+const QStringList &codes(Kind kind)
+{
+    static const QStringList none;
+    static const QStringList suits = {
+        QStringLiteral("Mario"),        QStringLiteral("Super Mario"),
+        QStringLiteral("Fire Suit"),    QStringLiteral("Racoon Suit"),
+        QStringLiteral("Frog Suit"),    QStringLiteral("Tanooki Suit"),
+        QStringLiteral("Hammer Suit"),
+    };
+    static const QStringList cards = {
+        QStringLiteral("None"), QStringLiteral("Mushroom"),
+        QStringLiteral("Flower"), QStringLiteral("Star"),
+    };
+    static const QStringList items = {
+        QStringLiteral("None"),    QStringLiteral("Mushroom"),    QStringLiteral("Flower"),
+        QStringLiteral("Leaf"),    QStringLiteral("Frog"),        QStringLiteral("Tanooki"),
+        QStringLiteral("Hammer Suit"), QStringLiteral("Cloud"),   QStringLiteral("P-Wing"),
+        QStringLiteral("Star"),    QStringLiteral("Anchor"),      QStringLiteral("Hammer"),
+        QStringLiteral("Whistle"), QStringLiteral("Music Box"),
+    };
+    switch (kind) {
+    case Kind::Suit: return suits;
+    case Kind::Card: return cards;
+    case Kind::Item: return items;
+    case Kind::Count: break;
+    }
+    return none;
+}
+
+const std::vector<Field> &fields()
+{
+    static const std::vector<Field> map = [] {
+        std::vector<Field> f = {
+            {QStringLiteral("Lives"), QStringLiteral("txtLives"), 1875, Kind::Count},
+            {QStringLiteral("Suit"), QStringLiteral("cbSuit"), 1891, Kind::Suit},
+            {QStringLiteral("Coins"), QStringLiteral("txtCoins"), 14068, Kind::Count},
+        };
+        // Items 1-28 and the three cards are one run of 31 bytes from 14034.
+        for (int n = 1; n <= 3; ++n)
+            f.push_back({QStringLiteral("Card %1").arg(n), QStringLiteral("cbCard%1").arg(n),
+                         14061 + n, Kind::Card});
+        for (int n = 1; n <= 28; ++n)
+            f.push_back({QStringLiteral("Item %1").arg(n), QStringLiteral("cbItem%1").arg(n),
+                         14033 + n, Kind::Item});
+        return f;
+    }();
+    return map;
+}
+
+const std::vector<const Field *> &loadOrder()
+{
+    static const std::vector<const Field *> order = [] {
+        std::vector<const Field *> o;
+        for (const Field &f : fields())
+            o.push_back(&f);
+        std::swap(o[1], o[2]); // coins before the suit
+        return o;
+    }();
+    return order;
+}
+
+} // namespace Status
