@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QColor>
+
+// Colours as the window definitions give them: 0x00BBGGRR, red in the low byte.
+using TColor = quint32;
+
+inline constexpr TColor clBlue = 0xFF0000;
+inline constexpr TColor clRed = 0x0000FF;
+inline constexpr TColor clTeal = 0x808000;
+inline constexpr TColor clFuchsia = 0xFF00FF;
+
+inline QColor ToQColor(TColor color)
+{
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+inline TColor ToTColor(const QColor &color)
+{
+    return TColor(color.red()) | TColor(color.green()) << 8 | TColor(color.blue()) << 16;
+}
