@@ -1,0 +1,15 @@
+#include "Application.h"
+#include "SMB3.h"
+
+int main(int argc, char *argv[])
+{
+    TApplication app(argc, argv);
+    TApplication::SetTitle(QStringLiteral("Quillborne"));
+
+    TfrmSMB3 editor; // created first: the main window
+    frmSMB3 = &editor;
+    editor.show();
+    const int result = app.exec();
+    frmSMB3 = nullptr;
+    return result;
+}

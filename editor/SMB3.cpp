@@ -1,0 +1,122 @@
+#include "SMB3.h"
+#include "ui_SMB3.h"
+
+#include "ComboBox.h"
+#include "Functions.h"
+#include "OpenDialog.h"
+#include "SpinEdit.h"
+#include "StatusFields.h"
+
+#include <QScreen>
+
+TfrmSMB3 *frmSMB3 = nullptr;
+
+TfrmSMB3::TfrmSMB3(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::TfrmSMB3>())
+    , cdcLoadSTA(new TOpenDialog(this))
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(ui->Client->size());
+    // Arial at 11 pixels; a .ui font knows only point sizes.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    setFont(font);
+
+    cdcLoadSTA->setObjectName(QStringLiteral("cdcLoadSTA"));
+    cdcLoadSTA->SetTitle(QStringLiteral("Please choose a save state"));
+    cdcLoadSTA->SetFilter(QStringLiteral("NESten Save State (*.ss*)|*.ss*"));
+
+    for (const Status::Field &field : Status::fields()) {
+        QWidget *control = findChild<QWidget *>(field.control);
+        Q_ASSERT_X(control, "TfrmSMB3", "a status field without its control");
+        control->setAccessibleName(field.name);
+        if (auto *list = qobject_cast<TComboBox *>(control)) {
+            list->SetItems(Status::codes(field.kind));
+        } else if (auto *box = qobject_cast<TSpinEdit *>(control)) {
+            box->SetMinValue(0);
+            box->SetMaxValue(Status::CountMax);
+            box->SetValue(0);
+        }
+        m_controls.insert(&field, control);
+    }
+
+    connect(ui->cmdClose, &QPushButton::clicked, this, &TfrmSMB3::cmdCloseClick);
+    connect(ui->cmdAbout, &QPushButton::clicked, this, &TfrmSMB3::cmdAboutClick);
+    connect(ui->cmdLoad, &QPushButton::clicked, this, &TfrmSMB3::cmdLoadClick);
+    connect(ui->cmdSave, &QPushButton::clicked, this, &TfrmSMB3::cmdSaveClick);
+}
+
+TfrmSMB3::~TfrmSMB3() = default;
+
+void TfrmSMB3::showEvent(QShowEvent *event)
+{
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen *desktop = screen())
+            move(desktop->availableGeometry().center() - rect().center());
+    }
+    QWidget::showEvent(event);
+}
+
+int TfrmSMB3::fieldValue(const Status::Field &field) const
+{
+    QWidget *control = m_controls.value(&field);
+    if (field.kind == Status::Kind::Count)
+        return static_cast<TSpinEdit *>(control)->Value();
+    return static_cast<TComboBox *>(control)->ItemIndex();
+}
+
+void TfrmSMB3::setFieldValue(const Status::Field &field, int value)
+{
+    QWidget *control = m_controls.value(&field);
+    if (field.kind == Status::Kind::Count)
+        static_cast<TSpinEdit *>(control)->SetValue(value);
+    else
+        static_cast<TComboBox *>(control)->SetItemIndex(value);
+}
+
+void TfrmSMB3::LoadState(const QString &FileName)
+{
+    for (const Status::Field *field : Status::loadOrder())
+        setFieldValue(*field, ReadByteAt(field->offset, FileName));
+}
+
+void TfrmSMB3::SaveState(const QString &FileName)
+{
+    for (const Status::Field &field : Status::fields())
+        WriteByteAt(field.offset, FileName, fieldValue(field));
+    LoadState(FileName);
+}
+
+void TfrmSMB3::cmdLoadClick()
+{
+    if (!cdcLoadSTA->Execute(this))
+        return;
+    // Loaded from here on, whether or not the reading below succeeds.
+    for (QWidget *control : {static_cast<QWidget *>(ui->lblLives), static_cast<QWidget *>(ui->lblSuit),
+                             static_cast<QWidget *>(ui->lblCoins), static_cast<QWidget *>(ui->lblCards),
+                             static_cast<QWidget *>(ui->lblItems), static_cast<QWidget *>(ui->cmdSave)})
+        control->setEnabled(true);
+    for (QWidget *control : std::as_const(m_controls))
+        control->setEnabled(true);
+    if (cdcLoadSTA->FilterIndex() == 1)
+        LoadState(cdcLoadSTA->FileName());
+}
+
+void TfrmSMB3::cmdSaveClick()
+{
+    if (cdcLoadSTA->FilterIndex() == 1)
+        SaveState(cdcLoadSTA->FileName());
+}
+
+void TfrmSMB3::cmdCloseClick()
+{
+    close();
+}
+
+void TfrmSMB3::cmdAboutClick()
+{
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+
+#include <memory>
+
+namespace Status {
+struct Field;
+}
+namespace Ui {
+class TfrmSMB3;
+}
+class TOpenDialog;
+
+// The editor window. Its controls are the only place where the status values live
+// while the program runs; the save state itself is only ever touched a byte at a time.
+class TfrmSMB3 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmSMB3(QWidget *parent = nullptr);
+    ~TfrmSMB3() override;
+
+    // Reads the 34 status fields of the file into the controls, one by one.
+    void LoadState(const QString &FileName);
+    // Writes the 34 fields from the controls into the file, then loads them back so
+    // that the window shows what the file now holds.
+    void SaveState(const QString &FileName);
+
+public Q_SLOTS:
+    void cmdCloseClick();
+    void cmdAboutClick();
+    void cmdLoadClick();
+    void cmdSaveClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    int fieldValue(const Status::Field &field) const;
+    void setFieldValue(const Status::Field &field, int value);
+
+    std::unique_ptr<Ui::TfrmSMB3> ui;
+    TOpenDialog *cdcLoadSTA;
+    QHash<const Status::Field *, QWidget *> m_controls;
+    bool m_placed = false;
+};
+
+// The single editor window, the program's main window.
+extern TfrmSMB3 *frmSMB3;

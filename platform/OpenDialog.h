@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QWidget;
+
+// The open-file dialog as a component: it keeps the last confirmed file name and
+// filter index between showings, and offers that file again as the starting name.
+class TOpenDialog : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TOpenDialog(QObject *parent = nullptr);
+
+    QString Title() const { return m_title; }
+    void SetTitle(const QString &title) { m_title = title; }
+    // Pairs of description and pattern, separated by '|': "Text files (*.txt)|*.txt".
+    QString Filter() const { return m_filter; }
+    void SetFilter(const QString &filter) { m_filter = filter; }
+    // 1-based; 0 until a file is confirmed, then the filter the user was on.
+    int FilterIndex() const { return m_filterIndex; }
+    void SetFilterIndex(int index) { m_filterIndex = index; }
+    QString FileName() const { return m_fileName; }
+    void SetFileName(const QString &fileName) { m_fileName = fileName; }
+
+    // Shows the dialog modally. True when the user confirmed a file name, which need
+    // not exist; a cancel changes nothing.
+    bool Execute(QWidget *parent);
+
+    // The filters as the file dialog lists them.
+    QStringList NameFilters() const;
+
+    // Tests answer the next Execute here instead of a real dialog: a file name
+    // confirms it on the first filter, an empty string cancels.
+    static void AnswerNext(const QString &fileName);
+
+private:
+    void confirm(const QString &fileName, int filterIndex);
+
+    QString m_title;
+    QString m_filter;
+    int m_filterIndex = 0;
+    QString m_fileName;
+};

@@ -1,0 +1,96 @@
+#include "SpinEdit.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+
+TSpinEdit::TSpinEdit(QWidget *parent)
+    : QAbstractSpinBox(parent)
+{
+    SetValue(0);
+}
+
+void TSpinEdit::SetMinValue(int value)
+{
+    m_minValue = value;
+}
+
+void TSpinEdit::SetMaxValue(int value)
+{
+    m_maxValue = value;
+}
+
+int TSpinEdit::clamped(int value) const
+{
+    if (m_maxValue == m_minValue) // no range set
+        return value;
+    return qBound(m_minValue, value, m_maxValue);
+}
+
+int TSpinEdit::Value() const
+{
+    bool ok = false;
+    const int value = text().trimmed().toInt(&ok, 10);
+    return ok ? value : m_minValue;
+}
+
+void TSpinEdit::SetValue(int value)
+{
+    lineEdit()->setText(QString::number(clamped(value)));
+}
+
+void TSpinEdit::stepBy(int steps)
+{
+    SetValue(Value() + steps * m_increment);
+    selectAll();
+}
+
+TSpinEdit::StepEnabled TSpinEdit::stepEnabled() const
+{
+    if (isReadOnly())
+        return StepNone;
+    return StepUpEnabled | StepDownEnabled;
+}
+
+bool TSpinEdit::isNumberChar(QChar c) const
+{
+    if (c.unicode() < 32) // control keys pass, Enter is refused before we get here
+        return true;
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
+        || c == QLatin1Char('-') || QLocale().decimalPoint() == QString(c);
+}
+
+QValidator::State TSpinEdit::validate(QString &input, int &) const
+{
+    // Keeps pasted text to the characters that may be typed.
+    for (const QChar c : input) {
+        if (!isNumberChar(c) || c.unicode() < 32)
+            return QValidator::Invalid;
+    }
+    return QValidator::Acceptable;
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent *event)
+{
+    const QString typed = event->text();
+    bool refused = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    for (const QChar c : typed)
+        refused = refused || c == QLatin1Char('\r') || !isNumberChar(c);
+    if (refused) {
+        event->accept();
+        QApplication::beep();
+        Q_EMIT keyRefused();
+        return;
+    }
+    QAbstractSpinBox::keyPressEvent(event);
+}
+
+void TSpinEdit::focusOutEvent(QFocusEvent *event)
+{
+    // Only a number out of range is corrected; other text stays, and reads MinValue.
+    const int value = Value();
+    if (clamped(value) != value)
+        SetValue(value);
+    QAbstractSpinBox::focusOutEvent(event);
+}
