@@ -30,7 +30,8 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
     } catch (...) {
         ShowException(std::runtime_error("Unknown error"));
     }
-    return false;
+    return true; // the failed command had the event
+
 }
 
 QString TApplication::ExceptionText(const QString &message)

@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 // A made-up save state in a temporary folder: every byte differs from its
 // neighbours, so a byte written to the wrong place shows in a whole-file compare.
 class SaveStateFixture
@@ -50,3 +56,38 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
 };
+
+// Keeps a file open with an exclusive lock, as another copy of the editor would.
+class LockHolder
+{
+public:
+    explicit LockHolder(const QString &path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY))
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~LockHolder() { ::close(m_fd); }
+    bool holds() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// Sets or clears the immutable attribute; false where the file system or the
+// capabilities do not allow it.
+inline bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+

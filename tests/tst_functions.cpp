@@ -4,10 +4,6 @@
 #include <QDir>
 #include <QTest>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,40 +11,6 @@ namespace {
 
 enum class Target { Missing, Directory, Fifo, Locked, ShortFile };
 enum class Op { Read, Write };
-
-// Keeps a file open with an exclusive lock, as another copy of the editor would.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString &path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY))
-    {
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
-    }
-    ~LockHolder() { ::close(m_fd); }
-    bool holds() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
-// Sets or clears the immutable attribute; false where the file system or the
-// capabilities do not allow it.
-bool setImmutable(const QString &path, bool on)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-}
 
 } // namespace
 

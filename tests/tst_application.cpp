@@ -1,0 +1,87 @@
+#include "Functions.h"
+#include "TestMain.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+class TestApplication : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fullStopRule_data();
+    void fullStopRule();
+    void failingCommandShowsErrorBoxAndProgramGoesOn();
+};
+
+void TestApplication::fullStopRule_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("ends in a letter") << QStringLiteral("Stream write error")
+                                      << QStringLiteral("Stream write error.");
+    QTest::newRow("ends in a digit") << QStringLiteral("Cannot open file /home/me/smb3.ss0")
+                                     << QStringLiteral("Cannot open file /home/me/smb3.ss0.");
+    QTest::newRow("ends in '/', code 47") << QStringLiteral("a/") << QStringLiteral("a/.");
+    QTest::newRow("ends in a full stop") << QStringLiteral("Done.") << QStringLiteral("Done.");
+    QTest::newRow("ends in '!', code 33") << QStringLiteral("Oops!") << QStringLiteral("Oops!");
+    QTest::newRow("ends in '-', code 45") << QStringLiteral("a -") << QStringLiteral("a -");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestApplication::fullStopRule()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(TApplication::ExceptionText(message), shown);
+}
+
+// A command that throws, run from a real click: the exception must stop in the
+// application object, show the error box, and leave the program running.
+void TestApplication::failingCommandShowsErrorBoxAndProgramGoesOn()
+{
+    QWidget window;
+    auto *button = new QPushButton(QStringLiteral("Fail"), &window);
+    int runs = 0;
+    connect(button, &QPushButton::clicked, this, [&runs] {
+        ++runs;
+        throw EFOpenError(QStringLiteral("/tmp/gone.ss0"));
+    });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QList<QAbstractButton *> buttons;
+    bool seen = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || seen)
+            return;
+        seen = true;
+        caption = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->buttons();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll.start(20);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(seen);
+    QCOMPARE(caption, QStringLiteral("Quillborne"));
+    QCOMPARE(text, QStringLiteral("Cannot open file /tmp/gone.ss0."));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(buttons.size(), 1);
+
+    // Still alive and still taking commands.
+    seen = false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(seen);
+    QCOMPARE(runs, 2);
+}
+
+QUILLBORNE_TEST_MAIN(TestApplication)
+#include "tst_application.moc"
