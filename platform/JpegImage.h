@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <stdexcept>
+
+// The bytes given are no JPEG image libjpeg can decode in full: garbage, a
+// truncated file, an unsupported variant. what() holds the message shown to the
+// user, in UTF-8.
+class EJPEGError : public std::runtime_error
+{
+public:
+    explicit EJPEGError(const QString &message);
+    QString message() const;
+};
+
+// Decodes a whole JPEG image, grey or colour, with libjpeg into an RGB888
+// picture of the image's size. Throws EJPEGError when the data is not a
+// complete, valid JPEG image; a premature end counts as invalid, rather than
+// being shown with a grey lower part.
+QImage DecodeJpeg(const QByteArray &data);
