@@ -1,0 +1,268 @@
+#include "GradientCaption.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QSize ClientSize(676, 251);
+// A row of the bar that neither the icon, the text nor the close box reaches.
+constexpr int BareRow = 1;
+
+QImage Grab(QWidget *widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QList<QRgb> Row(const QImage &image, int y)
+{
+    QList<QRgb> row;
+    for (int x = 0; x < image.width(); ++x)
+        row.append(image.pixel(x, y));
+    return row;
+}
+
+QStringList ActionTexts(const QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            texts.append(action->text().remove(QLatin1Char('&')));
+    }
+    return texts;
+}
+
+} // namespace
+
+class tst_GradientCaption : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void attachMakesFixedFramelessWindow();
+    void activeBarIsBandedGradient_data();
+    void activeBarIsBandedGradient();
+    void inactiveBarIsPlain();
+    void closes_data();
+    void closes();
+    void doubleClickDoesNotMaximize();
+    void systemMenuOpens_data();
+    void systemMenuOpens();
+    void dragMovesWindow();
+    void menuMoveFollowsPointerUntilClick();
+
+private:
+    void ShowActive();
+
+    std::unique_ptr<QWidget> m_window;
+    TGradientCaption *m_caption = nullptr;
+};
+
+void tst_GradientCaption::init()
+{
+    m_window = std::make_unique<QWidget>();
+    m_window->setWindowTitle(QStringLiteral("Quillborne"));
+    m_caption = new TGradientCaption;
+    m_caption->AttachTo(m_window.get(), ClientSize);
+    m_window->move(100, 100);
+}
+
+void tst_GradientCaption::cleanup()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+    m_window.reset();
+}
+
+void tst_GradientCaption::ShowActive()
+{
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(m_caption->Active());
+}
+
+void tst_GradientCaption::attachMakesFixedFramelessWindow()
+{
+    QCOMPARE(m_caption->parentWidget(), m_window.get());
+    QVERIFY(m_window->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(m_window->isWindow());
+    const QSize whole(ClientSize.width(), ClientSize.height() + TGradientCaption::BarHeight);
+    QCOMPARE(m_window->minimumSize(), whole);
+    QCOMPARE(m_window->maximumSize(), whole);
+    QCOMPARE(m_caption->geometry(), QRect(0, 0, ClientSize.width(), TGradientCaption::BarHeight));
+    QCOMPARE(m_window->contentsRect(), QRect(QPoint(0, TGradientCaption::BarHeight), ClientSize));
+}
+
+void tst_GradientCaption::activeBarIsBandedGradient_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::newRow("default 128") << TGradientCaption::DefaultGradientSteps;
+    QTest::newRow("4, plainly visible") << 4;
+    QTest::newRow("more than pixels") << 1000;
+}
+
+void tst_GradientCaption::activeBarIsBandedGradient()
+{
+    QFETCH(int, steps);
+    QCOMPARE(m_caption->StartColor(), TColor(0x00CFB78F));
+    m_caption->SetGradientSteps(steps);
+    ShowActive();
+
+    const QImage image = Grab(m_caption);
+    const QList<QRgb> row = Row(image, BareRow);
+    const int width = int(row.size());
+    QCOMPARE(row.first(), qRgb(143, 183, 207));
+    QCOMPARE(row.last(), m_caption->ActiveTitleColor().rgb());
+
+    const int bands = qMin(steps, width);
+    QSet<QRgb> colours(row.cbegin(), row.cend());
+    QVERIFY2(colours.size() <= bands, qPrintable(QString::number(colours.size())));
+    if (bands <= 8)
+        QCOMPARE(colours.size(), bands);
+
+    // Colours may only change where one band of equal width gives way to the next.
+    QSet<int> edges;
+    for (int band = 1; band < bands; ++band)
+        edges.insert(width * band / bands);
+    for (int x = 1; x < width; ++x) {
+        if (row.at(x) != row.at(x - 1))
+            QVERIFY2(edges.contains(x), qPrintable(QStringLiteral("colour changes at %1").arg(x)));
+    }
+}
+
+void tst_GradientCaption::inactiveBarIsPlain()
+{
+    ShowActive();
+    QSignalSpy activeChanged(m_caption, &TGradientCaption::ActiveChanged);
+    QWidget other;
+    other.resize(100, 100);
+    other.move(900, 600);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTRY_VERIFY(!m_caption->Active());
+    QVERIFY(!activeChanged.isEmpty());
+    QCOMPARE(activeChanged.last().at(0).toBool(), false);
+
+    const QImage image = Grab(m_caption);
+    for (const int y : {BareRow, TGradientCaption::BarHeight - 2}) {
+        const QList<QRgb> row = Row(image, y);
+        const QSet<QRgb> colours(row.cbegin(), row.cend());
+        QCOMPARE(colours.size(), 1);
+        QCOMPARE(row.first(), m_caption->InactiveTitleColor().rgb());
+    }
+    QVERIFY(m_caption->InactiveTitleColor() != m_caption->InactiveTitleTextColor());
+}
+
+void tst_GradientCaption::closes_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close box") << QStringLiteral("box");
+    QTest::newRow("system menu") << QStringLiteral("menu");
+    QTest::newRow("Alt+F4") << QStringLiteral("key");
+}
+
+void tst_GradientCaption::closes()
+{
+    QFETCH(QString, how);
+    ShowActive();
+    if (how == QLatin1String("box")) {
+        QAbstractButton *box = m_caption->CloseBox();
+        QVERIFY(box->isVisible());
+        QVERIFY(box->geometry().right() >= m_caption->width() - 8);
+        QTest::mouseClick(box, Qt::LeftButton);
+    } else if (how == QLatin1String("menu")) {
+        QTest::mouseClick(m_caption, Qt::RightButton, {}, QPoint(300, 11));
+        QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        menu->actions().last()->trigger();
+    } else {
+        QTest::keyClick(m_window.get(), Qt::Key_F4, Qt::AltModifier);
+    }
+    QTRY_VERIFY(!m_window->isVisible());
+}
+
+void tst_GradientCaption::doubleClickDoesNotMaximize()
+{
+    ShowActive();
+    const QRect before = m_window->geometry();
+    const QPoint middle(m_caption->width() / 2, TGradientCaption::BarHeight / 2);
+    QTest::mouseClick(m_caption, Qt::LeftButton, {}, middle);
+    QTest::mouseDClick(m_caption, Qt::LeftButton, {}, middle);
+    QTest::qWait(50);
+    QCOMPARE(m_window->windowState(), Qt::WindowNoState);
+    QCOMPARE(m_window->geometry(), before);
+    QVERIFY(m_window->isVisible());
+}
+
+void tst_GradientCaption::systemMenuOpens_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("click on icon") << QStringLiteral("icon");
+    QTest::newRow("right click on bar") << QStringLiteral("right");
+    QTest::newRow("Alt+Space") << QStringLiteral("key");
+}
+
+void tst_GradientCaption::systemMenuOpens()
+{
+    QFETCH(QString, how);
+    ShowActive();
+    if (how == QLatin1String("icon"))
+        QTest::mouseClick(m_caption, Qt::LeftButton, {}, m_caption->IconRect().center());
+    else if (how == QLatin1String("right"))
+        QTest::mouseClick(m_caption, Qt::RightButton, {}, QPoint(300, 11));
+    else
+        QTest::keyClick(m_window.get(), Qt::Key_Space, Qt::AltModifier);
+
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QCOMPARE(menu, m_caption->SystemMenu());
+    QCOMPARE(ActionTexts(menu), QStringList({QStringLiteral("Move"), QStringLiteral("Close")}));
+    QCOMPARE(m_window->pos(), QPoint(100, 100));
+}
+
+// Xvfb runs no window manager, so these take the path where the program moves the window itself.
+void tst_GradientCaption::dragMovesWindow()
+{
+    ShowActive();
+    const QPoint start = m_window->pos();
+    QTest::mousePress(m_caption, Qt::LeftButton, {}, QPoint(300, 11));
+    QTest::mouseMove(m_caption, QPoint(340, 41));
+    QTest::mouseRelease(m_caption, Qt::LeftButton, {}, QPoint(340, 41));
+    QTRY_COMPARE(m_window->pos(), start + QPoint(40, 30));
+}
+
+void tst_GradientCaption::menuMoveFollowsPointerUntilClick()
+{
+    ShowActive();
+    const QPoint start = m_window->pos();
+    QCursor::setPos(m_caption->mapToGlobal(QPoint(300, 11)));
+    QTRY_COMPARE(QCursor::pos(), m_caption->mapToGlobal(QPoint(300, 11)));
+    QTest::mouseClick(m_caption, Qt::RightButton, {}, QPoint(300, 11));
+    QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    menu->actions().first()->trigger();
+    menu->close();
+    QTest::qWait(50);
+
+    QCursor::setPos(QCursor::pos() + QPoint(40, 30));
+    QTRY_COMPARE(m_window->pos(), start + QPoint(40, 30));
+    QTest::mouseClick(m_caption, Qt::LeftButton, {}, QPoint(340, 11));
+    QCursor::setPos(QCursor::pos() + QPoint(50, 50));
+    QTest::qWait(100);
+    QCOMPARE(m_window->pos(), start + QPoint(40, 30));
+}
+
+QTEST_MAIN(tst_GradientCaption)
+#include "tst_gradientcaption.moc"

@@ -1,0 +1,76 @@
+#include "Version.h"
+
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+QString ReadText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// The first capture of pattern in text, or a null string.
+QString Capture(const QString &text, const QString &pattern)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(pattern, QRegularExpression::MultilineOption).match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+} // namespace
+
+class tst_Resources : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void iconIsEmbedded32x32WithPalette();
+    void versionRecord();
+    void desktopFilesAgreeOnNames();
+};
+
+void tst_Resources::iconIsEmbedded32x32WithPalette()
+{
+    QVERIFY(QFile::exists(Quillborne::IconResource));
+    const QImage icon(Quillborne::IconResource);
+    QCOMPARE(icon.size(), QSize(32, 32));
+    QCOMPARE(icon.format(), QImage::Format_Indexed8);
+    QVERIFY(icon.colorCount() > 16);
+    QVERIFY(icon.colorCount() <= 256);
+}
+
+void tst_Resources::versionRecord()
+{
+    QCOMPARE(QString(Quillborne::ApplicationName), QStringLiteral("Quillborne"));
+    QCOMPARE(QString(Quillborne::ApplicationVersion), QStringLiteral("1.0.0.0"));
+    QVERIFY(!QString(Quillborne::OrganizationName).isEmpty());
+}
+
+// The validators check each file alone; the names that tie them together are checked here.
+void tst_Resources::desktopFilesAgreeOnNames()
+{
+    const QString id = Quillborne::DesktopFileName;
+    const QString dir = QStringLiteral(QUILLBORNE_FREEDESKTOP_DIR "/");
+    const QString entry = ReadText(dir + id + QStringLiteral(".desktop"));
+    const QString metainfo = ReadText(dir + id + QStringLiteral(".metainfo.xml"));
+    QVERIFY(!entry.isEmpty());
+    QVERIFY(!metainfo.isEmpty());
+
+    QCOMPARE(Capture(entry, QStringLiteral("^Name=(.*)$")), QStringLiteral("Quillborne"));
+    QCOMPARE(Capture(entry, QStringLiteral("^Exec=(.*)$")), QStringLiteral("quillborne"));
+    QCOMPARE(Capture(entry, QStringLiteral("^Icon=(.*)$")), id);
+    QCOMPARE(Capture(metainfo, QStringLiteral("<id>(.*)</id>")), id);
+    QCOMPARE(Capture(metainfo, QStringLiteral("<launchable type=\"desktop-id\">(.*)</launchable>")),
+        id + QStringLiteral(".desktop"));
+    QCOMPARE(Capture(metainfo, QStringLiteral("<binary>(.*)</binary>")), QStringLiteral("quillborne"));
+    QCOMPARE(Capture(metainfo, QStringLiteral("<name>(.*)</name>")), QStringLiteral("Quillborne"));
+}
+
+QTEST_GUILESS_MAIN(tst_Resources)
+#include "tst_resources.moc"
