@@ -1,9 +1,17 @@
 #include "Application.h"
 #include "SMB3.h"
+#include "Version.h"
+
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
     TApplication app(argc, argv);
+    TApplication::setApplicationName(Quillborne::ApplicationName);
+    TApplication::setApplicationVersion(Quillborne::ApplicationVersion);
+    TApplication::setOrganizationName(Quillborne::OrganizationName);
+    TApplication::setDesktopFileName(Quillborne::DesktopFileName);
+    TApplication::setWindowIcon(QIcon(Quillborne::IconResource));
     TApplication::SetTitle(QStringLiteral("Quillborne"));
 
     TfrmSMB3 editor; // created first: the main window

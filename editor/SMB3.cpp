@@ -3,6 +3,7 @@
 
 #include "ComboBox.h"
 #include "Functions.h"
+#include "GradientCaption.h"
 #include "OpenDialog.h"
 #include "SpinEdit.h"
 #include "StatusFields.h"
@@ -14,12 +15,15 @@ TfrmSMB3 *frmSMB3 = nullptr;
 TfrmSMB3::TfrmSMB3(QWidget *parent)
     : QWidget(parent)
     , ui(std::make_unique<Ui::TfrmSMB3>())
+    , RxGradientCaption1(new TGradientCaption(this))
     , cdcLoadSTA(new TOpenDialog(this))
 {
     ui->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(ui->Client->size());
+    RxGradientCaption1->setObjectName(QStringLiteral("RxGradientCaption1"));
+    RxGradientCaption1->SetFormCaption(QStringLiteral("Quillborne"));
+    // Frameless from here: the bar above the client area is all the title bar there is.
+    RxGradientCaption1->AttachTo(this, ui->Client->size());
+    ui->Client->move(0, TGradientCaption::BarHeight);
     // Arial at 11 pixels; a .ui font knows only point sizes.
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11);

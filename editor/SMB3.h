@@ -11,6 +11,7 @@ struct Field;
 namespace Ui {
 class TfrmSMB3;
 }
+class TGradientCaption;
 class TOpenDialog;
 
 // The editor window. Its controls are the only place where the status values live
@@ -43,6 +44,7 @@ private:
     void setFieldValue(const Status::Field &field, int value);
 
     std::unique_ptr<Ui::TfrmSMB3> ui;
+    TGradientCaption *RxGradientCaption1;
     TOpenDialog *cdcLoadSTA;
     QHash<const Status::Field *, QWidget *> m_controls;
     bool m_placed = false;

@@ -1,4 +1,5 @@
 #include "ComboBox.h"
+#include "GradientCaption.h"
 #include "OpenDialog.h"
 #include "SMB3.h"
 #include "SaveStateFixture.h"
@@ -147,11 +148,17 @@ void TestEditor::windowIsFixedWithoutMinimizeOrMaximize()
 {
     Editor editor;
     QVERIFY(QTest::qWaitForWindowExposed(&editor.form));
-    QCOMPARE(editor.form.size(), QSize(676, 251));
-    QCOMPARE(editor.form.minimumSize(), QSize(676, 251));
-    QCOMPARE(editor.form.maximumSize(), QSize(676, 251));
+    // Our own title bar sits above the client area; the window system adds no frame.
+    auto *caption = editor.get<TGradientCaption>(QStringLiteral("RxGradientCaption1"));
+    QCOMPARE(caption->FormCaption(), QStringLiteral("Quillborne"));
+    QCOMPARE(caption->geometry(), QRect(0, 0, 676, TGradientCaption::BarHeight));
+    QCOMPARE(editor.get(QStringLiteral("Client"))->geometry(), QRect(0, TGradientCaption::BarHeight, 676, 251));
+    const QSize whole(676, 251 + TGradientCaption::BarHeight);
+    QCOMPARE(editor.form.size(), whole);
+    QCOMPARE(editor.form.minimumSize(), whole);
+    QCOMPARE(editor.form.maximumSize(), whole);
     const Qt::WindowFlags flags = editor.form.windowFlags();
-    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::FramelessWindowHint);
     QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
 }
