@@ -28,6 +28,10 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(11);
     setFont(font);
+    // The labels size themselves to their text, which the designed widths fit only
+    // with the exact Windows metrics.
+    for (QLabel *label : {ui->lblLives, ui->lblSuit, ui->lblCoins, ui->lblCards, ui->lblItems})
+        label->adjustSize();
 
     cdcLoadSTA->setObjectName(QStringLiteral("cdcLoadSTA"));
     cdcLoadSTA->SetTitle(QStringLiteral("Please choose a save state"));
