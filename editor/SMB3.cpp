@@ -1,6 +1,7 @@
 #include "SMB3.h"
 #include "ui_SMB3.h"
 
+#include "AboutNESten.h"
 #include "ComboBox.h"
 #include "Functions.h"
 #include "OpenDialog.h"
@@ -119,4 +120,5 @@ void TfrmSMB3::cmdCloseClick()
 
 void TfrmSMB3::cmdAboutClick()
 {
+    frmAboutNESten->exec(); // modal: the editor takes no input meanwhile
 }
