@@ -1,3 +1,4 @@
+#include "AboutNESten.h"
 #include "Application.h"
 #include "SMB3.h"
 #include "Version.h"
@@ -16,8 +17,11 @@ int main(int argc, char *argv[])
 
     TfrmSMB3 editor; // created first: the main window
     frmSMB3 = &editor;
+    TfrmAboutNESten about(&editor); // hidden; shown modally over the editor by About
+    frmAboutNESten = &about;
     editor.show();
     const int result = app.exec();
+    frmAboutNESten = nullptr;
     frmSMB3 = nullptr;
     return result;
 }

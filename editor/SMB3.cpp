@@ -1,6 +1,7 @@
 #include "SMB3.h"
 #include "ui_SMB3.h"
 
+#include "AboutNESten.h"
 #include "ComboBox.h"
 #include "Functions.h"
 #include "GradientCaption.h"
@@ -127,4 +128,5 @@ void TfrmSMB3::cmdCloseClick()
 
 void TfrmSMB3::cmdAboutClick()
 {
+    frmAboutNESten->exec(); // modal: the editor takes no input meanwhile
 }

@@ -1,0 +1,134 @@
+#include "AboutNESten.h"
+#include "ui_AboutNESten.h"
+
+#include "Application.h"
+#include "JpegImage.h"
+#include "Maker.h"
+
+#include <QFile>
+#include <QKeyEvent>
+#include <QScreen>
+
+TfrmAboutNESten *frmAboutNESten = nullptr;
+
+namespace {
+
+QString Description()
+{
+    return QStringList{QString(Maker::Introduction), QStringLiteral("This editor is for NESten Save States."),
+                       QString(Maker::Note)}
+        .join(QStringLiteral("\n\n"));
+}
+
+} // namespace
+
+TfrmAboutNESten::TfrmAboutNESten(QWidget *parent)
+    : TfrmAboutNESten(EmbeddedBanner(), parent)
+{
+}
+
+TfrmAboutNESten::TfrmAboutNESten(const QByteArray &banner, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TfrmAboutNESten>())
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    // Pixel sizes, which a .ui font cannot hold.
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(11);
+    setFont(font);
+    // The links keep a font of their own, whatever the window's; Tahoma is rare
+    // outside Windows, so any sans-serif of the desktop stands in for it.
+    QFont linkFont(QStringLiteral("Tahoma"));
+    linkFont.setStyleHint(QFont::SansSerif);
+    linkFont.setPixelSize(11);
+    linkFont.setBold(false);
+    linkFont.setItalic(false);
+    linkFont.setUnderline(false);
+    linkFont.setStrikeOut(false);
+
+    const QImage picture = LoadBanner(banner);
+    if (!picture.isNull()) {
+        ui->Image1->setPixmap(QPixmap::fromImage(picture));
+        ui->Image1->resize(picture.size());
+    }
+
+    ui->Label1->setText(Description());
+
+    const QString visit = QStringLiteral("Visit my site for more save state editors ") + Maker::WebSite;
+    ui->WebLabel1->setText(visit);
+    ui->WebLabel1->setToolTip(visit);
+    ui->WebLabel1->SetSite(QString(Maker::WebSite));
+    const QString mail = QStringLiteral("Or email me at: ") + Maker::Email;
+    ui->WebLabel2->setText(mail);
+    ui->WebLabel2->setToolTip(mail);
+    ui->WebLabel2->SetSite(QStringLiteral("mailto:") + Maker::Email);
+    for (QWidget *link : {ui->WebLabel1, ui->WebLabel2})
+        link->setFont(linkFont);
+
+    connect(ui->cmdClose, &QPushButton::clicked, this, &TfrmAboutNESten::cmdCloseClick);
+    FormCreate();
+}
+
+TfrmAboutNESten::~TfrmAboutNESten() = default;
+
+QByteArray TfrmAboutNESten::EmbeddedBanner()
+{
+    // Missing, it reads as empty, which the decoder turns down like any bad picture.
+    QFile file(QStringLiteral(":/about/banner.jpg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QImage TfrmAboutNESten::LoadBanner(const QByteArray &jpeg)
+{
+    try {
+        return DecodeJpeg(jpeg);
+    } catch (const EJPEGError &error) {
+        // A broken picture costs the banner, not the About window or the program.
+        TApplication::ShowException(
+            EJPEGError(QStringLiteral("The About banner cannot be shown. %1").arg(error.message())));
+        return {};
+    }
+}
+
+void TfrmAboutNESten::FormCreate()
+{
+    ui->lblName->setText(TApplication::Title());
+    ui->lblName->adjustSize();
+}
+
+void TfrmAboutNESten::cmdCloseClick()
+{
+    done(QDialog::Accepted);
+}
+
+void TfrmAboutNESten::showEvent(QShowEvent *event)
+{
+    // QDialog's own placement guesses a frame size when there is none; this one
+    // centres frame over frame, as far as the frames are known yet. A window the
+    // desktop shows again (after minimizing) stays where it was.
+    if (!event->spontaneous()) {
+        const QWidget *main = parentWidget() ? parentWidget()->window() : nullptr;
+        const QScreen *desktop = screen();
+        const QRect over = main ? main->frameGeometry() : desktop ? desktop->availableGeometry() : QRect();
+        const QRect frame = frameGeometry();
+        if (over.isValid())
+            move(over.x() + (over.width() - frame.width()) / 2, over.y() + (over.height() - frame.height()) / 2);
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmAboutNESten::keyPressEvent(QKeyEvent *event)
+{
+    // QDialog would reject on Escape. With no cancel button the key does nothing;
+    // the close box still cancels, through closeEvent.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
