@@ -7,6 +7,7 @@
 #include "SMB3.h"
 #include "Shell.h"
 #include "TestMain.h"
+#include "UrlRecorder.h"
 #include "WebLabel.h"
 
 #include <QCursor>
@@ -31,24 +32,6 @@ const QString bannerError = QStringLiteral("The About banner cannot be shown. Th
 
 // What the watchdog hands to done() when a test never ends the modal loop itself.
 constexpr int stuckResult = 99;
-
-QByteArray banner()
-{
-    QFile file(QStringLiteral(":/about/banner.jpg"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("no embedded banner");
-    return file.readAll();
-}
-
-// Stands in for the desktop should anything get past the recorded opener.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 // The program's two windows as start-up makes them, with error boxes and the
 // desktop's link handler replaced by recorders.
@@ -389,7 +372,7 @@ void TestAbout::banner_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("valid");
 
-    const QByteArray good = ::banner();
+    const QByteArray good = TfrmAboutNESten::EmbeddedBanner();
     QTest::newRow("embedded") << good << true;
     QTest::newRow("truncated") << good.left(good.size() / 2) << false;
     QTest::newRow("header only") << good.left(20) << false;

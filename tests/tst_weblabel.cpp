@@ -1,4 +1,5 @@
 #include "Shell.h"
+#include "UrlRecorder.h"
 #include "WebLabel.h"
 
 #include <QApplication>
@@ -21,17 +22,6 @@ struct Step
 using Steps = QList<Step>;
 
 const QString site = QStringLiteral("https://example.org/quillborne");
-
-// Stands in for the desktop: QDesktopServices hands it what it would otherwise
-// give to a browser or mail program.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 } // namespace
 
