@@ -35,7 +35,8 @@ namespace {
 
 // A save state opened for one transfer, held by nobody else meanwhile.
 // Opening never creates or truncates, and anything but a regular file is refused
-// before a byte moves: a FIFO would otherwise block the window forever.
+// before a byte moves: a FIFO would otherwise block the window forever. The
+// destructor closes on every path; a write checks the close itself.
 class ExclusiveFile
 {
 public:
@@ -55,14 +56,17 @@ public:
         }
 #else
         const QByteArray path = QFile::encodeName(fileName);
+        struct stat st;
+        // Opening a device can act on it (a watchdog, a tape): look before opening.
+        if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            throw EFOpenError(fileName);
         const int access = (mode == ForReading ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
         do
             m_fd = ::open(path.constData(), access);
         while (m_fd < 0 && errno == EINTR);
         if (m_fd < 0)
             throw EFOpenError(fileName);
-        struct stat st;
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || !lock(mode)) {
             ::close(m_fd);
             throw EFOpenError(fileName);
         }
@@ -72,10 +76,20 @@ public:
 
     ~ExclusiveFile()
     {
+        if (m_fd >= 0)
+            close();
+    }
+
+    // False when the system reports an error at the close: on network file
+    // systems a write may fail only then.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
 #ifdef Q_OS_WIN
-        _close(m_fd);
+        return _close(fd) == 0;
 #else
-        ::close(m_fd); // also drops the lock
+        return ::close(fd) == 0; // also drops the lock
 #endif
     }
 
@@ -116,6 +130,18 @@ public:
     }
 
 private:
+#ifndef Q_OS_WIN
+    bool lock(Mode mode)
+    {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        // NFS emulates flock with POSIX locks, where an exclusive lock needs a
+        // handle open for writing; a reader then settles for a shared one, which
+        // still keeps out every writer.
+        return mode == ForReading && errno == EBADF && ::flock(m_fd, LOCK_SH | LOCK_NB) == 0;
+    }
+#endif
+
     int m_fd = -1;
     qint64 m_size = 0;
 };
@@ -154,6 +180,6 @@ void WriteByteAt(qint64 Offset, const QString &FileName, int Value)
     // Writing past the end would lengthen the save state with a gap of zeros.
     if (Offset < 0 || Offset >= file.size())
         throw EWriteError(tooShort("write", Offset, FileName));
-    if (file.writeByte(Offset, static_cast<unsigned char>(Value)) != 1)
+    if (file.writeByte(Offset, static_cast<unsigned char>(Value)) != 1 || !file.close())
         throw EWriteError(QStringLiteral("Stream write error"));
 }
