@@ -2,6 +2,7 @@
 #include "ui_SMB3.h"
 
 #include "AboutNESten.h"
+#include "Application.h"
 #include "ComboBox.h"
 #include "Functions.h"
 #include "GradientCaption.h"
@@ -52,10 +53,13 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
         m_controls.insert(&field, control);
     }
 
-    connect(ui->cmdClose, &QPushButton::clicked, this, &TfrmSMB3::cmdCloseClick);
-    connect(ui->cmdAbout, &QPushButton::clicked, this, &TfrmSMB3::cmdAboutClick);
-    connect(ui->cmdLoad, &QPushButton::clicked, this, &TfrmSMB3::cmdLoadClick);
-    connect(ui->cmdSave, &QPushButton::clicked, this, &TfrmSMB3::cmdSaveClick);
+    const auto command = [this](void (TfrmSMB3::*handler)()) {
+        return [this, handler] { TApplication::Run([this, handler] { (this->*handler)(); }); };
+    };
+    connect(ui->cmdClose, &QPushButton::clicked, this, command(&TfrmSMB3::cmdCloseClick));
+    connect(ui->cmdAbout, &QPushButton::clicked, this, command(&TfrmSMB3::cmdAboutClick));
+    connect(ui->cmdLoad, &QPushButton::clicked, this, command(&TfrmSMB3::cmdLoadClick));
+    connect(ui->cmdSave, &QPushButton::clicked, this, command(&TfrmSMB3::cmdSaveClick));
 }
 
 TfrmSMB3::~TfrmSMB3() = default;

@@ -30,6 +30,8 @@ public:
     // that the window shows what the file now holds.
     void SaveState(const QString &FileName);
 
+    // The button commands. A failure ends a command as an exception; the buttons
+    // reach them through TApplication::Run, which reports it.
 public Q_SLOTS:
     void cmdCloseClick();
     void cmdAboutClick();

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 namespace {
+QString title;
 TApplication::ExceptionHook exceptionHook;
 }
 
@@ -13,25 +14,32 @@ TApplication::TApplication(int &argc, char **argv)
 
 QString TApplication::Title()
 {
-    return applicationDisplayName();
+    return title;
 }
 
-void TApplication::SetTitle(const QString &title)
+void TApplication::SetTitle(const QString &newTitle)
 {
-    setApplicationDisplayName(title);
+    // Kept apart from Qt's display name, which X11 would append to every
+    // other window's title.
+    title = newTitle;
 }
 
-bool TApplication::notify(QObject *receiver, QEvent *event)
+void TApplication::Run(const std::function<void()> &command)
 {
     try {
-        return QApplication::notify(receiver, event);
+        command();
     } catch (const std::exception &error) {
         ShowException(error);
     } catch (...) {
         ShowException(std::runtime_error("Unknown error"));
     }
-    return true; // the failed command had the event
+}
 
+bool TApplication::notify(QObject *receiver, QEvent *event)
+{
+    bool handled = true; // a failed handler had the event
+    Run([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 QString TApplication::ExceptionText(const QString &message)

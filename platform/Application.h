@@ -15,11 +15,15 @@ class TApplication : public QApplication
 public:
     TApplication(int &argc, char **argv);
 
-    // Caption of error boxes, the task-bar text and the name the About box shows.
+    // Caption of error boxes and the name the About box shows.
     static QString Title();
     static void SetTitle(const QString &title);
 
-    // Every event goes through here: a command that throws ends there and is reported.
+    // Runs a command: a failure ends it and is reported in the error box. Commands
+    // are connected through this, so that no exception unwinds through Qt's code.
+    static void Run(const std::function<void()> &command);
+
+    // The last resort for a failure that still escapes an event handler.
     bool notify(QObject *receiver, QEvent *event) override;
 
     // The error box: the message with a full stop appended when its last character

@@ -22,6 +22,8 @@
 
 #include <functional>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 const QString description = QStringLiteral("%1\n\nThis editor is for NESten Save States.\n\n%2")
@@ -29,6 +31,33 @@ const QString description = QStringLiteral("%1\n\nThis editor is for NESten Save
 const QString visitText = QStringLiteral("Visit my site for more save state editors ") + Maker::WebSite;
 const QString mailText = QStringLiteral("Or email me at: ") + Maker::Email;
 const QString bannerError = QStringLiteral("The About banner cannot be shown. The picture is not a valid JPEG image: ");
+
+// The title the window system shows, which Qt may have added to.
+QString windowSystemTitle(const QWidget &window)
+{
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return QStringLiteral("(not on X11)");
+    xcb_connection_t *connection = x11->connection();
+    const auto atom = [connection](const char *name) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(reply);
+        return result;
+    };
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, xcb_window_t(window.winId()), atom("_NET_WM_NAME"),
+                         atom("UTF8_STRING"), 0, 1024),
+        nullptr);
+    if (!reply)
+        return QString();
+    const QString title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
+                                            xcb_get_property_value_length(reply));
+    free(reply);
+    return title;
+}
 
 // What the watchdog hands to done() when a test never ends the modal loop itself.
 constexpr int stuckResult = 99;
@@ -147,6 +176,7 @@ void TestAbout::aboutOkAboutAgain()
         QDialog *window = nullptr;
         QString title;
         QPoint centre;
+        QString systemTitle;
         Qt::WindowModality modality = Qt::NonModal;
         QWindow *transientParent = nullptr;
         int pressesReachingEditor = -1;
@@ -159,6 +189,7 @@ void TestAbout::aboutOkAboutAgain()
             seen.window = &dialog;
             seen.title = dialog.findChild<QLabel *>(QStringLiteral("lblName"))->text();
             seen.centre = dialog.frameGeometry().center();
+            seen.systemTitle = windowSystemTitle(dialog);
             seen.modality = dialog.windowModality();
             seen.transientParent = dialog.windowHandle()->transientParent();
             // The editor is blocked: a click on its About button goes nowhere.
@@ -179,6 +210,7 @@ void TestAbout::aboutOkAboutAgain()
     for (const Showing &seen : std::as_const(showings)) {
         QCOMPARE(seen.window, &program.about);
         QCOMPARE(seen.title, QStringLiteral("Quillborne"));
+        QCOMPARE(seen.systemTitle, QStringLiteral("About"));
         QCOMPARE(seen.modality, Qt::ApplicationModal);
         QCOMPARE(seen.transientParent, program.editor.windowHandle());
         QCOMPARE(seen.pressesReachingEditor, 0);

@@ -12,6 +12,7 @@ class TestApplication : public QObject
 private Q_SLOTS:
     void fullStopRule_data();
     void fullStopRule();
+    void failingCommandShowsErrorBoxAndProgramGoesOn_data();
     void failingCommandShowsErrorBoxAndProgramGoesOn();
 };
 
@@ -37,23 +38,35 @@ void TestApplication::fullStopRule()
     QCOMPARE(TApplication::ExceptionText(message), shown);
 }
 
+void TestApplication::failingCommandShowsErrorBoxAndProgramGoesOn_data()
+{
+    QTest::addColumn<bool>("throughRun");
+    QTest::newRow("connected through Run") << true;
+    QTest::newRow("escaping to the event loop") << false;
+}
+
 // A command that throws, run from a real click: the exception must stop in the
 // application object, show the error box, and leave the program running.
 void TestApplication::failingCommandShowsErrorBoxAndProgramGoesOn()
 {
+    QFETCH(bool, throughRun);
     QWidget window;
     auto *button = new QPushButton(QStringLiteral("Fail"), &window);
     int runs = 0;
-    connect(button, &QPushButton::clicked, this, [&runs] {
+    const auto command = [&runs] {
         ++runs;
         throw EFOpenError(QStringLiteral("/tmp/gone.ss0"));
-    });
+    };
+    if (throughRun)
+        connect(button, &QPushButton::clicked, this, [&command] { TApplication::Run(command); });
+    else
+        connect(button, &QPushButton::clicked, this, command);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QList<QAbstractButton *> buttons;
+    QMessageBox::StandardButtons buttons;
     bool seen = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
@@ -64,7 +77,7 @@ void TestApplication::failingCommandShowsErrorBoxAndProgramGoesOn()
         caption = box->windowTitle();
         text = box->text();
         icon = box->icon();
-        buttons = box->buttons();
+        buttons = box->standardButtons();
         QTest::keyClick(box, Qt::Key_Return);
     });
     poll.start(20);
@@ -74,7 +87,7 @@ void TestApplication::failingCommandShowsErrorBoxAndProgramGoesOn()
     QCOMPARE(caption, QStringLiteral("Quillborne"));
     QCOMPARE(text, QStringLiteral("Cannot open file /tmp/gone.ss0."));
     QCOMPARE(icon, QMessageBox::Critical);
-    QCOMPARE(buttons.size(), 1);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
     // Still alive and still taking commands.
     seen = false;

@@ -106,6 +106,7 @@ private Q_SLOTS:
     void failingLoadStopsAtTheFailingField();
     void failingSaveStopsAtTheFailingField();
 
+    void failureStopsWhereTheButtonIsConnected();
     void cancelledFirstLoadChangesNothing();
     void loadOfMissingFileEnablesAndReports();
     void saveGoesToLastConfirmedFile();
@@ -349,6 +350,18 @@ void TestEditor::failingSaveStopsAtTheFailingField()
     // No reload ran: the edits are still on screen.
     QCOMPARE(editor.list(QStringLiteral("cbItem1"))->ItemIndex(), 13);
     QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("10"));
+}
+
+// Without an event around it: the connection itself must catch and report.
+void TestEditor::failureStopsWhereTheButtonIsConnected()
+{
+    SaveStateFixture file;
+    const QString missing = QDir(file.dir()).filePath(QStringLiteral("gone.ss0"));
+    Editor editor;
+    TOpenDialog::AnswerNext(missing);
+    Q_EMIT editor.get<QPushButton>(QStringLiteral("cmdLoad"))->clicked();
+    Q_EMIT editor.get<QPushButton>(QStringLiteral("cmdSave"))->clicked();
+    QCOMPARE(editor.errors, (QStringList{cannotOpen(missing), cannotOpen(missing)}));
 }
 
 void TestEditor::cancelledFirstLoadChangesNothing()
