@@ -45,15 +45,13 @@ Decoder *DecoderOf(j_common_ptr info)
     std::longjmp(decoder->failed, 1);
 }
 
-// Warnings (level -1) go unprinted, except that running out of data is a
-// failure: libjpeg would otherwise pad the picture with grey and carry on.
+// A warning (level -1) means damaged data that libjpeg would paper over: a
+// premature end padded with grey, corrupt entropy data decoded as noise. The
+// picture is then not the one we shipped, so it fails like any other error.
 void Emit(j_common_ptr info, int level)
 {
-    if (level >= 0)
-        return;
-    if (info->err->msg_code == JWRN_JPEG_EOF)
+    if (level < 0)
         Fail(info);
-    ++info->err->num_warnings;
 }
 
 void Silent(j_common_ptr)
@@ -69,11 +67,13 @@ bool ReadHeader(Decoder *decoder, const unsigned char *data, unsigned long size)
     decoder->errors.error_exit = Fail;
     decoder->errors.emit_message = Emit;
     decoder->errors.output_message = Silent;
-    jpeg_create_decompress(&decoder->info);
+    // Set before creating: creation itself can fail (out of memory). Destroying a
+    // half-created decompressor is safe, it only frees what was allocated.
     if (setjmp(decoder->failed)) {
         jpeg_destroy_decompress(&decoder->info);
         return false;
     }
+    jpeg_create_decompress(&decoder->info);
     jpeg_mem_src(&decoder->info, data, size);
     jpeg_read_header(&decoder->info, TRUE);
     decoder->info.out_color_space = JCS_RGB;

@@ -153,6 +153,10 @@ void TestJpegImage::refusesBrokenData_data()
     QTest::newRow("first half") << jpeg.left(jpeg.size() / 2) << premature;
     QTest::newRow("without the last 100 bytes") << jpeg.chopped(100) << premature;
     QTest::newRow("without the end marker") << jpeg.chopped(2) << premature;
+    QByteArray damaged = jpeg; // a run of marker bytes inside the picture data
+    damaged.replace(1500, 64, QByteArray(64, '\xFF'));
+    QTest::newRow("damaged in the middle") << damaged
+                                           << QStringLiteral("Corrupt JPEG data: premature end of data segment");
 }
 
 // Each of these used to be able to end the process (libjpeg's exit()) or to give
