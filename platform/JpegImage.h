@@ -18,6 +18,6 @@ public:
 
 // Decodes a whole JPEG image, grey or colour, with libjpeg into an RGB888
 // picture of the image's size. Throws EJPEGError when the data is not a
-// complete, valid JPEG image; a premature end counts as invalid, rather than
-// being shown with a grey lower part.
+// complete, valid JPEG image; damage libjpeg would only warn about (a premature
+// end, corrupt data) counts as invalid, rather than being shown patched up.
 QImage DecodeJpeg(const QByteArray &data);
