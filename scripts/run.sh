@@ -3,8 +3,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "Quillborne is built ($root/build/app/quillborne) but cannot start: there is no display (neither DISPLAY nor WAYLAND_DISPLAY is set)." >&2
+# Qt runs here on X11 (XWayland included); without an X server it aborts with
+# pages of plugin errors, so say it in one line instead.
+if [ -z "${DISPLAY:-}" ]; then
+    echo "Quillborne is built ($root/build/app/quillborne) but cannot start: there is no display (DISPLAY is not set)." >&2
+    exit 1
+fi
+if ! xdpyinfo >/dev/null 2>&1; then
+    echo "Quillborne is built ($root/build/app/quillborne) but cannot start: the display $DISPLAY does not answer." >&2
     exit 1
 fi
 exec "$root/build/app/quillborne"
