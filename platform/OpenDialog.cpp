@@ -39,6 +39,9 @@ bool TOpenDialog::Execute(QWidget *parent)
     QFileDialog dialog(parent, m_title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile); // a typed name need not exist
+    // Desktop dialogs (GTK, portals) may refuse a name that does not exist, and
+    // report filters their own way.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     const QStringList filters = NameFilters();
     dialog.setNameFilters(filters);
     if (m_filterIndex >= 1 && m_filterIndex <= filters.size())

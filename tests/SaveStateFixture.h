@@ -64,14 +64,14 @@ public:
     explicit LockHolder(const QString &path)
         : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY))
     {
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
+        m_holds = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0;
     }
     ~LockHolder() { ::close(m_fd); }
-    bool holds() const { return m_fd >= 0; }
+    bool holds() const { return m_holds; }
 
 private:
     int m_fd;
+    bool m_holds;
 };
 
 // Sets or clears the immutable attribute; false where the file system or the
@@ -91,3 +91,24 @@ inline bool setImmutable(const QString &path, bool on)
     return ok;
 }
 
+
+// Makes a file immutable for as long as it lives, where the system allows it.
+class ImmutableFile
+{
+public:
+    explicit ImmutableFile(const QString &path)
+        : m_path(path)
+        , m_set(setImmutable(path, true))
+    {
+    }
+    ~ImmutableFile()
+    {
+        if (m_set)
+            setImmutable(m_path, false);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    QString m_path;
+    bool m_set;
+};

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
 
 const QStringList statusControls = [] {
@@ -431,13 +433,13 @@ void TestEditor::saveFailures()
     editor.type("txtLives", QStringLiteral("77"));
 
     std::unique_ptr<LockHolder> lock;
-    bool immutable = false;
+    std::optional<ImmutableFile> immutable;
     switch (trouble) {
     case SaveTrouble::ReadOnly:
         QVERIFY(QFile::setPermissions(file.path(), QFileDevice::ReadOwner));
         if (::geteuid() == 0) {
-            immutable = setImmutable(file.path(), true);
-            if (!immutable)
+            immutable.emplace(file.path());
+            if (!immutable->isSet())
                 QSKIP("Running as root where files cannot be made immutable: nothing here can refuse root a write");
         }
         break;
@@ -451,8 +453,6 @@ void TestEditor::saveFailures()
     }
 
     editor.save();
-    if (immutable)
-        QVERIFY(setImmutable(file.path(), false));
     QCOMPARE(editor.errors, QStringList{cannotOpen(file.path())});
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("77")); // no reload
     if (trouble == SaveTrouble::Deleted)

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,24 +175,20 @@ void TestFunctions::readOnlyFileRefusesWrite()
     QVERIFY(QFile::setPermissions(file.path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
 
     // Root writes through a read-only mode; the immutable attribute stops even root.
-    bool immutable = false;
+    std::optional<ImmutableFile> immutable;
     if (::geteuid() == 0) {
-        immutable = setImmutable(file.path(), true);
-        if (!immutable)
+        immutable.emplace(file.path());
+        if (!immutable->isSet())
             QSKIP("Running as root where files cannot be made immutable: nothing here can refuse root a write");
     }
 
     try {
         WriteByteAt(1875, file.path(), 42);
-        if (immutable)
-            setImmutable(file.path(), false);
         QFAIL("writing a read-only file raised no error");
     } catch (const EFOpenError &error) {
         QCOMPARE(error.message(), QStringLiteral("Cannot open file %1").arg(file.path()));
     }
     QCOMPARE(ReadByteAt(1875, file.path()), static_cast<unsigned char>(before[1875]));
-    if (immutable)
-        QVERIFY(setImmutable(file.path(), false));
     QCOMPARE(file.bytes(), before);
 }
 

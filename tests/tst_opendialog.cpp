@@ -56,6 +56,7 @@ void TestOpenDialog::acceptsTypedNameOfMissingFile()
     QString title;
     QStringList filters;
     whenDialogShows(this, [&](QFileDialog *shown) {
+        QVERIFY(shown->testOption(QFileDialog::DontUseNativeDialog));
         title = shown->windowTitle();
         filters = shown->nameFilters();
         auto *name = shown->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
