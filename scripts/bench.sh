@@ -4,4 +4,4 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" -DQUILLBORNE_BUILD_BENCH=ON
-exec "$root/build/bench/bench_status" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+exec "$root/build/bench/bench_status" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true "$@"
