@@ -2,6 +2,7 @@
 #include "ui_AboutNESten.h"
 
 #include "Application.h"
+#include "Fonts.h"
 #include "JpegImage.h"
 #include "Maker.h"
 
@@ -35,16 +36,9 @@ TfrmAboutNESten::TfrmAboutNESten(const QByteArray &banner, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    // Pixel sizes, which a .ui font cannot hold.
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(11);
-    setFont(font);
-    // The links keep a font of their own, whatever the window's; Tahoma is rare
-    // outside Windows, so any sans-serif of the desktop stands in for it.
-    QFont linkFont(QStringLiteral("Tahoma"));
-    linkFont.setStyleHint(QFont::SansSerif);
-    linkFont.setPixelSize(11);
-    linkFont.setBold(false);
+    setFont(DefinitionFont(QStringLiteral("Arial"), 11));
+    // The links keep a font of their own, whatever the window's.
+    QFont linkFont = DefinitionFont(QStringLiteral("Tahoma"), 11);
     linkFont.setItalic(false);
     linkFont.setUnderline(false);
     linkFont.setStrikeOut(false);

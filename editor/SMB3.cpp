@@ -4,6 +4,7 @@
 #include "AboutNESten.h"
 #include "Application.h"
 #include "ComboBox.h"
+#include "Fonts.h"
 #include "Functions.h"
 #include "GradientCaption.h"
 #include "OpenDialog.h"
@@ -22,14 +23,11 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
 {
     ui->setupUi(this);
     RxGradientCaption1->setObjectName(QStringLiteral("RxGradientCaption1"));
-    RxGradientCaption1->SetFormCaption(QStringLiteral("Quillborne"));
+    RxGradientCaption1->SetFormCaption(windowTitle());
     // Frameless from here: the bar above the client area is all the title bar there is.
     RxGradientCaption1->AttachTo(this, ui->Client->size());
     ui->Client->move(0, TGradientCaption::BarHeight);
-    // Arial at 11 pixels; a .ui font knows only point sizes.
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(DefinitionFont(QStringLiteral("Arial"), 11));
     // The labels size themselves to their text, which the designed widths fit only
     // with the exact Windows metrics.
     for (QLabel *label : {ui->lblLives, ui->lblSuit, ui->lblCoins, ui->lblCards, ui->lblItems})
@@ -48,7 +46,6 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
         } else if (auto *box = qobject_cast<TSpinEdit *>(control)) {
             box->SetMinValue(0);
             box->SetMaxValue(Status::CountMax);
-            box->SetValue(0);
         }
         m_controls.insert(&field, control);
     }
@@ -109,9 +106,8 @@ void TfrmSMB3::cmdLoadClick()
     if (!cdcLoadSTA->Execute(this))
         return;
     // Loaded from here on, whether or not the reading below succeeds.
-    for (QWidget *control : {static_cast<QWidget *>(ui->lblLives), static_cast<QWidget *>(ui->lblSuit),
-                             static_cast<QWidget *>(ui->lblCoins), static_cast<QWidget *>(ui->lblCards),
-                             static_cast<QWidget *>(ui->lblItems), static_cast<QWidget *>(ui->cmdSave)})
+    for (QWidget *control : std::initializer_list<QWidget *>{ui->lblLives, ui->lblSuit, ui->lblCoins,
+                                                             ui->lblCards, ui->lblItems, ui->cmdSave})
         control->setEnabled(true);
     for (QWidget *control : std::as_const(m_controls))
         control->setEnabled(true);

@@ -1,5 +1,7 @@
 #include "GradientCaption.h"
 
+#include "Fonts.h"
+
 #include <QAction>
 #include <QCursor>
 #include <QEvent>
@@ -19,16 +21,6 @@ constexpr int IconMargin = 3;
 constexpr int TextGap = 4;
 constexpr QSize CloseBoxSize(16, 14);
 constexpr int CloseBoxMargin = 3;
-
-QFont DefaultCaptionFont()
-{
-    QFont font(QStringLiteral("Tahoma"));
-    // Where Tahoma is not installed, the hint makes font matching settle on a sans-serif.
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    font.setBold(true);
-    return font;
-}
 
 // The classic close glyph: a bold cross, which the styles' title-bar icons are not.
 QIcon CloseGlyph(const QColor &color)
@@ -53,7 +45,7 @@ int Blend(int from, int to, int step, int last)
 
 TGradientCaption::TGradientCaption(QWidget *parent)
     : QWidget(parent)
-    , m_font(DefaultCaptionFont())
+    , m_font(DefinitionFont(QStringLiteral("Tahoma"), 11, QFont::Bold))
     , m_systemMenu(new QMenu(this))
     , m_moveAction(m_systemMenu->addAction(tr("&Move")))
     , m_closeAction(new QAction(tr("&Close"), this))
