@@ -103,8 +103,19 @@ void TfrmSMB3::SaveState(const QString &FileName)
 
 void TfrmSMB3::cmdLoadClick()
 {
-    if (!cdcLoadSTA->Execute(this))
-        return;
+    if (cdcLoadSTA->Execute(this))
+        loadConfirmed();
+}
+
+void TfrmSMB3::OpenSaveState(const QString &FileName)
+{
+    cdcLoadSTA->SetFileName(FileName);
+    cdcLoadSTA->SetFilterIndex(1);
+    loadConfirmed();
+}
+
+void TfrmSMB3::loadConfirmed()
+{
     // Loaded from here on, whether or not the reading below succeeds.
     for (QWidget *control : std::initializer_list<QWidget *>{ui->lblLives, ui->lblSuit, ui->lblCoins,
                                                              ui->lblCards, ui->lblItems, ui->cmdSave})

@@ -30,6 +30,11 @@ public:
     // that the window shows what the file now holds.
     void SaveState(const QString &FileName);
 
+    // Everything that opens a save state without the Load dialog comes here: the
+    // dialog is left as if the user had confirmed FileName, and the Load goes on
+    // from there. Throws like cmdLoadClick.
+    void OpenSaveState(const QString &FileName);
+
     // The button commands. A failure ends a command as an exception; the buttons
     // reach them through TApplication::Run, which reports it.
 public Q_SLOTS:
@@ -42,6 +47,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    void loadConfirmed();
     int fieldValue(const Status::Field &field) const;
     void setFieldValue(const Status::Field &field, int value);
 
