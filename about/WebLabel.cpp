@@ -37,6 +37,7 @@ void TWebLabel::DoHover()
 
 void TWebLabel::enterEvent(QEnterEvent *)
 {
+    m_skipLeave = false;
     if (!m_enableHover)
         return;
     SetFontColor(m_hoverColor);
@@ -45,6 +46,10 @@ void TWebLabel::enterEvent(QEnterEvent *)
 
 void TWebLabel::leaveEvent(QEvent *)
 {
+    if (m_skipLeave) {
+        m_skipLeave = false;
+        return;
+    }
     // Always back to blue, whatever colour the label had before the mouse came.
     if (m_enableHover)
         SetFontColor(clBlue);
@@ -59,15 +64,32 @@ void TWebLabel::mousePressEvent(QMouseEvent *event)
     SetFontColor(m_clickColor);
 }
 
+void TWebLabel::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Qt delivers the second press before this; where it did not, this is that press.
+    if (!m_leftDown) {
+        m_savedColor = FontColor();
+        SetFontColor(m_clickColor);
+    }
+    m_leftDown = false; // its release is no click
+    Q_EMIT doubleClicked();
+}
+
 void TWebLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
     // A release off the label still opens Site; only clicked() asks where it was.
-    if (m_leftDown && rect().contains(event->position().toPoint()))
+    const bool over = rect().contains(event->position().toPoint());
+    if (m_leftDown && over)
         Q_EMIT clicked();
     m_leftDown = false;
+    // Released elsewhere, the pointer left long ago; the leave Qt reports now
+    // must not take the saved colour away before the next visit.
+    m_skipLeave = !over;
     SetFontColor(m_savedColor);
-    if (!ShellOpen(m_site))
+    if (!Shell::Open(m_site))
         DoErrorLoading();
 }

@@ -39,8 +39,10 @@ Q_SIGNALS:
     // The desktop would not open Site. Nobody listening means nobody is told.
     void ErrorLoading(const QString &ErrorMessage);
     void Hover();
-    // A left-button press and release, the release over the label.
+    // A left-button press and release, the release over the label. The second
+    // press of a double-click makes no click of its own, but doubleClicked.
     void clicked();
+    void doubleClicked();
 
 protected:
     virtual void DoErrorLoading();
@@ -51,6 +53,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     QString m_site;
@@ -59,4 +62,5 @@ private:
     TColor m_hoverColor = clTeal;
     bool m_enableHover = true;
     bool m_leftDown = false;
+    bool m_skipLeave = false;
 };

@@ -2,8 +2,10 @@
 
 #include <QFileDialog>
 
+#include <utility>
+
 namespace {
-std::optional<QString> nextAnswer;
+TOpenDialog::ExecuteHook executeHook;
 }
 
 TOpenDialog::TOpenDialog(QObject *parent)
@@ -27,14 +29,8 @@ QStringList TOpenDialog::NameFilters() const
 
 bool TOpenDialog::Execute(QWidget *parent)
 {
-    if (nextAnswer) {
-        const QString answer = *nextAnswer;
-        nextAnswer.reset();
-        if (answer.isEmpty())
-            return false;
-        confirm(answer, 1);
-        return true;
-    }
+    if (executeHook)
+        return executeHook(*this);
 
     QFileDialog dialog(parent, m_title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -61,7 +57,7 @@ void TOpenDialog::confirm(const QString &fileName, int filterIndex)
     m_filterIndex = filterIndex;
 }
 
-void TOpenDialog::AnswerNext(const QString &fileName)
+void TOpenDialog::SetExecuteHook(ExecuteHook hook)
 {
-    nextAnswer = fileName;
+    executeHook = std::move(hook);
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
+#include <functional>
 
 class QWidget;
 
@@ -35,9 +35,11 @@ public:
     // The filters as the file dialog lists them.
     QStringList NameFilters() const;
 
-    // Tests answer the next Execute here instead of a real dialog: a file name
-    // confirms it on the first filter, an empty string cancels.
-    static void AnswerNext(const QString &fileName);
+    // Tests play the user here instead of showing a real dialog: the hook may set
+    // FileName and FilterIndex, and returns true to confirm, false to cancel.
+    // An empty function brings back the real dialog.
+    using ExecuteHook = std::function<bool(TOpenDialog &dialog)>;
+    static void SetExecuteHook(ExecuteHook hook);
 
 private:
     void confirm(const QString &fileName, int filterIndex);

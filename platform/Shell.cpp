@@ -5,6 +5,8 @@
 
 #include <utility>
 
+namespace Shell {
+
 namespace {
 
 bool DesktopOpen(const QString &address)
@@ -14,21 +16,23 @@ bool DesktopOpen(const QString &address)
     return url.isValid() && QDesktopServices::openUrl(url);
 }
 
-Opener &CurrentOpener()
+OpenHook &CurrentHook()
 {
-    static Opener opener;
-    return opener;
+    static OpenHook hook;
+    return hook;
 }
 
 } // namespace
 
-bool ShellOpen(const QString &address)
+bool Open(const QString &address)
 {
-    const Opener &opener = CurrentOpener();
-    return opener ? opener(address) : DesktopOpen(address);
+    const OpenHook &hook = CurrentHook();
+    return hook ? hook(address) : DesktopOpen(address);
 }
 
-void SetShellOpener(Opener opener)
+void SetOpenHook(OpenHook hook)
 {
-    CurrentOpener() = std::move(opener);
+    CurrentHook() = std::move(hook);
 }
+
+} // namespace Shell

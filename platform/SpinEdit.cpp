@@ -55,17 +55,21 @@ TSpinEdit::StepEnabled TSpinEdit::stepEnabled() const
 
 bool TSpinEdit::isNumberChar(QChar c) const
 {
-    if (c.unicode() < 32) // control keys pass, Enter is refused before we get here
-        return true;
     return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+')
         || c == QLatin1Char('-') || QLocale().decimalPoint() == QString(c);
+}
+
+bool TSpinEdit::isControlChar(QChar c)
+{
+    // X hands Delete over as DEL (U+007F), Backspace and Ctrl+letter as C0 codes.
+    return c.unicode() < 0x20 || c.unicode() == 0x7F;
 }
 
 QValidator::State TSpinEdit::validate(QString &input, int &) const
 {
     // Keeps pasted text to the characters that may be typed.
     for (const QChar c : input) {
-        if (!isNumberChar(c) || c.unicode() < 32)
+        if (!isNumberChar(c))
             return QValidator::Invalid;
     }
     return QValidator::Acceptable;
@@ -73,10 +77,11 @@ QValidator::State TSpinEdit::validate(QString &input, int &) const
 
 void TSpinEdit::keyPressEvent(QKeyEvent *event)
 {
-    const QString typed = event->text();
     bool refused = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    for (const QChar c : typed)
-        refused = refused || c == QLatin1Char('\r') || !isNumberChar(c);
+    for (const QChar c : event->text()) {
+        const bool enter = c == QLatin1Char('\r') || c == QLatin1Char('\n');
+        refused = refused || enter || !(isNumberChar(c) || isControlChar(c));
+    }
     if (refused) {
         event->accept();
         QApplication::beep();

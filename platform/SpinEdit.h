@@ -41,6 +41,7 @@ protected:
 
 private:
     bool isNumberChar(QChar c) const;
+    static bool isControlChar(QChar c);
     int clamped(int value) const;
 
     int m_minValue = 0;

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -112,3 +114,33 @@ private:
     QString m_path;
     bool m_set;
 };
+
+// Takes every write permission from a file. Root writes through any mode, so as
+// root the file is made immutable as well, where the system allows it.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const QString &path)
+        : m_modeSet(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup))
+    {
+        if (::geteuid() == 0)
+            m_immutable.emplace(path);
+    }
+    bool modeSet() const { return m_modeSet; }
+    // False where nothing can refuse this process a write.
+    bool refusesWrites() const { return m_modeSet && (!m_immutable || m_immutable->isSet()); }
+
+private:
+    bool m_modeSet;
+    std::optional<ImmutableFile> m_immutable;
+};
+
+// In a test function: ends the test as skipped where even a ReadOnlyFile cannot
+// refuse this process a write.
+#define QUILLBORNE_SKIP_UNLESS_READ_ONLY(readOnlyFile)                                         \
+    do {                                                                                       \
+        QVERIFY((readOnlyFile).modeSet());                                                     \
+        if (!(readOnlyFile).refusesWrites())                                                   \
+            QSKIP("Running as root where files cannot be made immutable: nothing here can "    \
+                  "refuse root a write");                                                      \
+    } while (false)

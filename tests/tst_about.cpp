@@ -3,15 +3,17 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
 #include "AboutNESten.h"
+#include "Hooks.h"
 #include "Maker.h"
+#include "ModalAnswer.h"
 #include "SMB3.h"
 #include "Shell.h"
 #include "TestMain.h"
 #include "UrlRecorder.h"
 #include "WebLabel.h"
+#include "XServer.h"
 
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -22,8 +24,6 @@
 
 #include <functional>
 
-#include <xcb/xcb.h>
-
 namespace {
 
 const QString description = QStringLiteral("%1\n\nThis editor is for NESten Save States.\n\n%2")
@@ -31,36 +31,6 @@ const QString description = QStringLiteral("%1\n\nThis editor is for NESten Save
 const QString visitText = QStringLiteral("Visit my site for more save state editors ") + Maker::WebSite;
 const QString mailText = QStringLiteral("Or email me at: ") + Maker::Email;
 const QString bannerError = QStringLiteral("The About banner cannot be shown. The picture is not a valid JPEG image: ");
-
-// The title the window system shows, which Qt may have added to.
-QString windowSystemTitle(const QWidget &window)
-{
-    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
-        return QStringLiteral("(not on X11)");
-    xcb_connection_t *connection = x11->connection();
-    const auto atom = [connection](const char *name) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
-        const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return result;
-    };
-    xcb_get_property_reply_t *reply = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, xcb_window_t(window.winId()), atom("_NET_WM_NAME"),
-                         atom("UTF8_STRING"), 0, 1024),
-        nullptr);
-    if (!reply)
-        return QString();
-    const QString title = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
-                                            xcb_get_property_value_length(reply));
-    free(reply);
-    return title;
-}
-
-// What the watchdog hands to done() when a test never ends the modal loop itself.
-constexpr int stuckResult = 99;
 
 // The program's two windows as start-up makes them, with error boxes and the
 // desktop's link handler replaced by recorders.
@@ -72,25 +42,12 @@ public:
     {
         frmSMB3 = &editor;
         frmAboutNESten = &about;
-        TApplication::SetExceptionHook([this](const QString &caption, const QString &text) {
-            errors << caption + QLatin1String(": ") + text;
-        });
-        SetShellOpener([this](const QString &address) {
-            opened << address;
-            return true;
-        });
-        for (const char *scheme : {"http", "https", "mailto", "file"})
-            QDesktopServices::setUrlHandler(QLatin1String(scheme), &desktop, "open");
         QCursor::setPos(1270, 1010); // out of the way of both windows
         editor.show();
         editor.activateWindow();
     }
     ~Program()
     {
-        for (const char *scheme : {"http", "https", "mailto", "file"})
-            QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-        SetShellOpener({});
-        TApplication::SetExceptionHook({});
         frmAboutNESten = nullptr;
         frmSMB3 = nullptr;
     }
@@ -110,37 +67,24 @@ public:
     // ended by a watchdog.
     [[nodiscard]] bool pressAbout(const std::function<void(QDialog &)> &answer)
     {
-        bool answered = false;
-        bool stuck = false;
-        QTimer poll;
-        poll.setInterval(10);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || !dialog->isActiveWindow())
-                return;
-            poll.stop();
-            answered = true;
-            answer(*dialog);
-        });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [&stuck] {
-            stuck = true;
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-                dialog->done(stuckResult);
-        });
-        poll.start();
-        watchdog.start(5000);
+        const AnswerModal<QDialog> answering(answer);
         about.setResult(-1);
         QTest::mouseClick(editor.findChild<QPushButton *>(QStringLiteral("cmdAbout")), Qt::LeftButton);
-        return answered && !stuck;
+        return answering.answeredInTime();
     }
 
-    TfrmSMB3 editor;
-    TfrmAboutNESten about;
     QStringList errors;
     QStringList opened;
     UrlRecorder desktop;
+    const HookGuard<TApplication::ExceptionHook> errorHook{
+        &TApplication::SetExceptionHook,
+        [this](const QString &caption, const QString &text) { errors << caption + QLatin1String(": ") + text; }};
+    const HookGuard<Shell::OpenHook> openHook{&Shell::SetOpenHook, [this](const QString &address) {
+                                                  opened << address;
+                                                  return true;
+                                              }};
+    TfrmSMB3 editor;
+    TfrmAboutNESten about;
 };
 
 } // namespace
@@ -189,7 +133,7 @@ void TestAbout::aboutOkAboutAgain()
             seen.window = &dialog;
             seen.title = dialog.findChild<QLabel *>(QStringLiteral("lblName"))->text();
             seen.centre = dialog.frameGeometry().center();
-            seen.systemTitle = windowSystemTitle(dialog);
+            seen.systemTitle = XServer::title(dialog);
             seen.modality = dialog.windowModality();
             seen.transientParent = dialog.windowHandle()->transientParent();
             // The editor is blocked: a click on its About button goes nowhere.
@@ -419,12 +363,11 @@ void TestAbout::banner()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, valid);
     QStringList errors;
-    TApplication::SetExceptionHook([&errors](const QString &caption, const QString &text) {
+    const HookGuard errorHook(&TApplication::SetExceptionHook, [&errors](const QString &caption, const QString &text) {
         errors << caption + QLatin1String(": ") + text;
     });
     const QImage picture = TfrmAboutNESten::LoadBanner(bytes);
     TfrmAboutNESten about(bytes, nullptr);
-    TApplication::SetExceptionHook({});
 
     auto *image = about.findChild<QLabel *>(QStringLiteral("Image1"));
     QCOMPARE(image->geometry(), QRect(0, 0, 313, 48));

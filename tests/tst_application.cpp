@@ -1,9 +1,9 @@
 #include "Functions.h"
+#include "ModalAnswer.h"
 #include "TestMain.h"
 
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 
 class TestApplication : public QObject
 {
@@ -67,32 +67,26 @@ void TestApplication::failingCommandShowsErrorBoxAndProgramGoesOn()
     QString caption, text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
-    bool seen = false;
-    QTimer poll;
-    connect(&poll, &QTimer::timeout, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || seen)
-            return;
-        seen = true;
-        caption = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->standardButtons();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    poll.start(20);
-
-    QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(seen);
+    {
+        const AnswerModal<QMessageBox> answer([&](QMessageBox &box) {
+            caption = box.windowTitle();
+            text = box.text();
+            icon = box.icon();
+            buttons = box.standardButtons();
+            QTest::keyClick(&box, Qt::Key_Return);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(answer.answeredInTime());
+    }
     QCOMPARE(caption, QStringLiteral("Quillborne"));
     QCOMPARE(text, QStringLiteral("Cannot open file /tmp/gone.ss0."));
     QCOMPARE(icon, QMessageBox::Critical);
     QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 
     // Still alive and still taking commands.
-    seen = false;
+    const AnswerModal<QMessageBox> again([](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); });
     QTest::mouseClick(button, Qt::LeftButton);
-    QVERIFY(seen);
+    QVERIFY(again.answeredInTime());
     QCOMPARE(runs, 2);
 }
 

@@ -2,7 +2,10 @@
 #include "SpinEdit.h"
 #include "StatusFields.h"
 #include "TestMain.h"
+#include "XServer.h"
 
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyleOptionSpinBox>
@@ -49,7 +52,45 @@ public:
     QLineEdit *other;
 };
 
+// One key press through the X server, with the modifiers held down around it.
+struct Stroke
+{
+    quint32 keysym;
+    Qt::KeyboardModifiers modifiers = {};
+};
+using Strokes = QList<Stroke>;
+
+// The texts of the key presses a widget receives, modifier keys left out.
+class KeyTexts : public QObject
+{
+public:
+    explicit KeyTexts(QWidget *widget) { widget->installEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() != Qt::Key_Control && key->key() != Qt::Key_Shift && key->key() != Qt::Key_Alt)
+                texts << key->text();
+        }
+        return false;
+    }
+};
+
+bool press(const Strokes &strokes)
+{
+    for (const Stroke &stroke : strokes) {
+        if (!XServer::keyClick(stroke.keysym, stroke.modifiers))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Strokes)
 
 class TestControls : public QObject
 {
@@ -62,8 +103,10 @@ private Q_SLOTS:
     void valueReadsText();
     void focusLossClampsOnlyNumbersOutOfRange_data();
     void focusLossClampsOnlyNumbersOutOfRange();
-    void keysAreFiltered_data();
-    void keysAreFiltered();
+    void keysAsXDeliversThem_data();
+    void keysAsXDeliversThem();
+    void pasteTakesOnlyNumberText_data();
+    void pasteTakesOnlyNumberText();
     void stepsAreClamped_data();
     void stepsAreClamped();
 
@@ -150,40 +193,111 @@ void TestControls::focusLossClampsOnlyNumbersOutOfRange()
     QCOMPARE(w.box->Value(), value);
 }
 
-void TestControls::keysAreFiltered_data()
+void TestControls::keysAsXDeliversThem_data()
 {
-    QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("enter");
-    QTest::addColumn<QString>("text");
+    using namespace XServer::Key;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const auto sent = [](std::initializer_list<const char *> texts) {
+        QStringList list;
+        for (const char *text : texts)
+            list << QString::fromLatin1(text);
+        return list;
+    };
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<Strokes>("keys");
+    QTest::addColumn<QStringList>("texts"); // what X sends with each key
+    QTest::addColumn<QString>("after");
     QTest::addColumn<int>("beeps");
-    QTest::newRow("digits") << QStringLiteral("12") << false << QStringLiteral("12") << 0;
-    QTest::newRow("signs and decimal point") << QStringLiteral("+-.") << false << QStringLiteral("+-.") << 0;
-    QTest::newRow("letter refused") << QStringLiteral("1x2") << false << QStringLiteral("12") << 1;
-    QTest::newRow("space and symbols refused") << QStringLiteral(" 3#") << false << QStringLiteral("3") << 2;
-    QTest::newRow("Enter refused") << QStringLiteral("4") << true << QStringLiteral("4") << 1;
+
+    QTest::newRow("digits, signs and decimal point")
+        << QString() << 0 << Strokes{{Char('1')}, {Char('2')}, {Char('+')}, {Char('-')}, {Char('.')}}
+        << sent({"1", "2", "+", "-", "."}) << QStringLiteral("12+-.") << 0;
+    QTest::newRow("Delete removes the character after the cursor")
+        << QStringLiteral("123") << 1 << Strokes{{Delete}} << sent({"\x7f"}) << QStringLiteral("13") << 0;
+    QTest::newRow("Backspace removes the character before it")
+        << QStringLiteral("123") << 1 << Strokes{{BackSpace}} << sent({"\b"}) << QStringLiteral("23") << 0;
+    QTest::newRow("Home, then Delete")
+        << QStringLiteral("123") << 3 << Strokes{{Home}, {Delete}} << sent({"", "\x7f"}) << QStringLiteral("23") << 0;
+    QTest::newRow("End, then Backspace")
+        << QStringLiteral("123") << 0 << Strokes{{End}, {BackSpace}} << sent({"", "\b"}) << QStringLiteral("12") << 0;
+    QTest::newRow("Left and Right move the cursor")
+        << QStringLiteral("123") << 3 << Strokes{{Left}, {Left}, {Right}, {BackSpace}} << sent({"", "", "", "\b"})
+        << QStringLiteral("13") << 0;
+    QTest::newRow("Up adds 1") << QStringLiteral("5") << 1 << Strokes{{Up}} << sent({""}) << QStringLiteral("6") << 0;
+    QTest::newRow("Ctrl+A selects all, a digit replaces it")
+        << QStringLiteral("123") << 3 << Strokes{{Char('a'), ctrl}, {Char('7')}} << sent({"\x01", "7"})
+        << QStringLiteral("7") << 0;
+    QTest::newRow("Ctrl+X cuts, Ctrl+V pastes")
+        << QStringLiteral("45") << 2 << Strokes{{Char('a'), ctrl}, {Char('x'), ctrl}, {Char('1')}, {Char('v'), ctrl}}
+        << sent({"\x01", "\x18", "1", "\x16"}) << QStringLiteral("145") << 0;
+    QTest::newRow("Ctrl+C copies")
+        << QStringLiteral("45") << 2 << Strokes{{Char('a'), ctrl}, {Char('c'), ctrl}, {End}, {Char('v'), ctrl}}
+        << sent({"\x01", "\x03", "", "\x16"}) << QStringLiteral("4545") << 0;
+    QTest::newRow("Ctrl+Z undoes typing")
+        << QStringLiteral("12") << 2 << Strokes{{Char('3')}, {Char('z'), ctrl}} << sent({"3", "\x1a"})
+        << QStringLiteral("12") << 0;
+    QTest::newRow("letter refused")
+        << QStringLiteral("1") << 1 << Strokes{{Char('x')}, {Char('2')}} << sent({"x", "2"}) << QStringLiteral("12") << 1;
+    QTest::newRow("space and symbol refused")
+        << QStringLiteral("3") << 1 << Strokes{{Char(' ')}, {Char('#')}} << sent({" ", "#"}) << QStringLiteral("3") << 2;
+    QTest::newRow("Return refused")
+        << QStringLiteral("4") << 1 << Strokes{{Return}} << sent({"\r"}) << QStringLiteral("4") << 1;
+    QTest::newRow("keypad Enter refused")
+        << QStringLiteral("4") << 1 << Strokes{{KP_Enter}} << sent({"\r"}) << QStringLiteral("4") << 1;
 }
 
-void TestControls::keysAreFiltered()
+// Keys pressed on the X server's keyboard, so that each arrives with the text X
+// gives it, which for editing keys is a control character or nothing.
+void TestControls::keysAsXDeliversThem()
 {
-    QFETCH(QString, typed);
-    QFETCH(bool, enter);
-    QFETCH(QString, text);
+    QFETCH(QString, start);
+    QFETCH(int, cursor);
+    QFETCH(Strokes, keys);
+    QFETCH(QStringList, texts);
+    QFETCH(QString, after);
     QFETCH(int, beeps);
+    QVERIFY(XServer::available());
     SpinWindow w;
     QVERIFY(w.ready());
-    w.setText(QString());
+    w.setText(start);
+    w.box->findChild<QLineEdit *>()->setCursorPosition(cursor);
     QSignalSpy refused(w.box, &TSpinEdit::keyRefused);
     QSignalSpy finished(w.box, &QAbstractSpinBox::editingFinished);
+    KeyTexts received(w.box);
 
-    QTest::keyClicks(w.box, typed);
-    if (enter)
-        QTest::keyClick(w.box, Qt::Key_Return);
-    QCOMPARE(w.box->text(), text);
+    QVERIFY(press(keys));
+    QCOMPARE(received.texts, texts);
+    QCOMPARE(w.box->text(), after);
     QCOMPARE(refused.count(), beeps);
     QCOMPARE(finished.count(), 0); // Enter does not end the edit either
+}
 
-    QTest::keyClick(w.box, Qt::Key_Backspace); // control keys pass
-    QCOMPARE(w.box->text(), text.chopped(1));
+void TestControls::pasteTakesOnlyNumberText_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("digits") << QStringLiteral("42") << QStringLiteral("542");
+    QTest::newRow("sign and digit") << QStringLiteral("-1") << QStringLiteral("5-1");
+    QTest::newRow("letters") << QStringLiteral("abc") << QStringLiteral("5");
+    QTest::newRow("digit and letter") << QStringLiteral("4a") << QStringLiteral("5");
+    QTest::newRow("leading space") << QStringLiteral(" 4") << QStringLiteral("5");
+    QTest::newRow("tab") << QStringLiteral("4\t") << QStringLiteral("5");
+}
+
+void TestControls::pasteTakesOnlyNumberText()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QString, after);
+    QVERIFY(XServer::available());
+    SpinWindow w;
+    QVERIFY(w.ready());
+    w.setText(QStringLiteral("5"));
+    w.box->findChild<QLineEdit *>()->setCursorPosition(1);
+    QApplication::clipboard()->setText(clipboard);
+
+    QVERIFY(XServer::keyClick(XServer::Key::Char('v'), Qt::ControlModifier));
+    QCOMPARE(w.box->text(), after);
 }
 
 void TestControls::stepsAreClamped_data()

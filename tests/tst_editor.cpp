@@ -1,16 +1,18 @@
 #include "ComboBox.h"
 #include "GradientCaption.h"
+#include "Hooks.h"
 #include "OpenDialog.h"
 #include "SMB3.h"
 #include "SaveStateFixture.h"
 #include "SpinEdit.h"
-#include "StatusFields.h"
 #include "TestMain.h"
+#include "XServer.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <optional>
@@ -25,6 +27,19 @@ const QStringList statusControls = [] {
         names << QStringLiteral("cbItem%1").arg(n);
     return names;
 }();
+
+// The entry texts of the three lists, in the order of the codes the file stores.
+const QStringList suitTexts = {QStringLiteral("Mario"),       QStringLiteral("Super Mario"),
+                               QStringLiteral("Fire Suit"),   QStringLiteral("Racoon Suit"),
+                               QStringLiteral("Frog Suit"),   QStringLiteral("Tanooki Suit"),
+                               QStringLiteral("Hammer Suit")};
+const QStringList cardTexts = {QStringLiteral("None"), QStringLiteral("Mushroom"), QStringLiteral("Flower"),
+                               QStringLiteral("Star")};
+const QStringList itemTexts = {QStringLiteral("None"),   QStringLiteral("Mushroom"), QStringLiteral("Flower"),
+                               QStringLiteral("Leaf"),   QStringLiteral("Frog"),     QStringLiteral("Tanooki"),
+                               QStringLiteral("Hammer Suit"), QStringLiteral("Cloud"), QStringLiteral("P-Wing"),
+                               QStringLiteral("Star"),   QStringLiteral("Anchor"),   QStringLiteral("Hammer"),
+                               QStringLiteral("Whistle"), QStringLiteral("Music Box")};
 
 // The editor window, shown, with failures collected instead of shown in a box.
 class Editor
@@ -56,7 +71,7 @@ public:
     void click(const char *button) { QTest::mouseClick(get<QPushButton>(QLatin1String(button)), Qt::LeftButton); }
     void load(const QString &fileName)
     {
-        TOpenDialog::AnswerNext(fileName);
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(fileName));
         click("cmdLoad");
     }
     void save() { click("cmdSave"); }
@@ -97,8 +112,9 @@ class TestEditor : public QObject
 private Q_SLOTS:
     void startsWithOnlyLoadCloseAndAbout();
     void windowIsFixedWithoutMinimizeOrMaximize();
+    void centredOnTheScreenWhenFirstShown();
     void tabOrderOnceLoaded();
-    void controlsNamedAfterTheirFields();
+    void listsCarryTheCodeTexts();
 
     void loadShowsEveryField();
     void unshowableBytes_data();
@@ -110,6 +126,7 @@ private Q_SLOTS:
 
     void failureStopsWhereTheButtonIsConnected();
     void cancelledFirstLoadChangesNothing();
+    void loadOnAnotherFilterReadsAndWritesNothing();
     void loadOfMissingFileEnablesAndReports();
     void saveGoesToLastConfirmedFile();
     void saveFailures_data();
@@ -160,10 +177,33 @@ void TestEditor::windowIsFixedWithoutMinimizeOrMaximize()
     QCOMPARE(editor.form.size(), whole);
     QCOMPARE(editor.form.minimumSize(), whole);
     QCOMPARE(editor.form.maximumSize(), whole);
-    const Qt::WindowFlags flags = editor.form.windowFlags();
-    QVERIFY(flags & Qt::FramelessWindowHint);
-    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+
+    // What any window manager reads: no decorations of its own (so no minimize or
+    // maximize box), and a minimum size equal to the maximum.
+    const QList<quint32> motif = XServer::property32(editor.form, "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS");
+    QCOMPARE(motif.size(), 5);
+    QVERIFY(motif[0] & 2u); // decorations given
+    QCOMPARE(motif[2], 0u);  // and there are none
+    const QList<quint32> sizes = XServer::property32(editor.form, "WM_NORMAL_HINTS", "WM_SIZE_HINTS");
+    QVERIFY(sizes.size() >= 9);
+    QCOMPARE(sizes[0] & (16u | 32u), 16u | 32u); // minimum and maximum given
+    QCOMPARE(QSize(int(sizes[5]), int(sizes[6])), whole);
+    QCOMPARE(QSize(int(sizes[7]), int(sizes[8])), whole);
+}
+
+void TestEditor::centredOnTheScreenWhenFirstShown()
+{
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.form));
+    const QPoint offset = editor.form.frameGeometry().center() - editor.form.screen()->geometry().center();
+    QVERIFY2(offset.manhattanLength() <= 1, qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+
+    // Shown again, it stays where it was moved.
+    editor.form.hide();
+    editor.form.move(20, 30);
+    editor.form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.form));
+    QCOMPARE(editor.form.pos(), QPoint(20, 30));
 }
 
 void TestEditor::tabOrderOnceLoaded()
@@ -186,18 +226,21 @@ void TestEditor::tabOrderOnceLoaded()
     QCOMPARE(visited, expected);
 }
 
-void TestEditor::controlsNamedAfterTheirFields()
+void TestEditor::listsCarryTheCodeTexts()
 {
     Editor editor;
-    QStringList names;
-    for (const QString &control : statusControls)
-        names << editor.get(control)->accessibleName();
-    QStringList expected = {QStringLiteral("Lives"), QStringLiteral("Suit"), QStringLiteral("Coins")};
+    const auto entries = [&editor](const QString &name) {
+        const TComboBox *list = editor.list(name);
+        QStringList texts;
+        for (int i = 0; i < list->count(); ++i)
+            texts << list->itemText(i);
+        return texts;
+    };
+    QCOMPARE(entries(QStringLiteral("cbSuit")), suitTexts);
     for (int n = 1; n <= 3; ++n)
-        expected << QStringLiteral("Card %1").arg(n);
+        QCOMPARE(entries(QStringLiteral("cbCard%1").arg(n)), cardTexts);
     for (int n = 1; n <= 28; ++n)
-        expected << QStringLiteral("Item %1").arg(n);
-    QCOMPARE(names, expected);
+        QCOMPARE(entries(QStringLiteral("cbItem%1").arg(n)), itemTexts);
 }
 
 void TestEditor::loadShowsEveryField()
@@ -214,11 +257,8 @@ void TestEditor::loadShowsEveryField()
     QCOMPARE(editor.list(QStringLiteral("cbCard1"))->currentText(), QStringLiteral("Mushroom"));
     QCOMPARE(editor.list(QStringLiteral("cbCard2"))->currentText(), QStringLiteral("None"));
     QCOMPARE(editor.list(QStringLiteral("cbCard3"))->currentText(), QStringLiteral("Star"));
-    const QStringList items = Status::codes(Status::Kind::Item);
     for (int n = 1; n <= 28; ++n)
-        QCOMPARE(editor.list(QStringLiteral("cbItem%1").arg(n))->currentText(), items[(n - 1) % 14]);
-    QCOMPARE(items.constFirst(), QStringLiteral("None"));
-    QCOMPARE(items.constLast(), QStringLiteral("Music Box"));
+        QCOMPARE(editor.list(QStringLiteral("cbItem%1").arg(n))->currentText(), itemTexts[(n - 1) % 14]);
     QCOMPARE(file.bytes(), bytes);
 }
 
@@ -360,8 +400,10 @@ void TestEditor::failureStopsWhereTheButtonIsConnected()
     SaveStateFixture file;
     const QString missing = QDir(file.dir()).filePath(QStringLiteral("gone.ss0"));
     Editor editor;
-    TOpenDialog::AnswerNext(missing);
-    Q_EMIT editor.get<QPushButton>(QStringLiteral("cmdLoad"))->clicked();
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(missing));
+        Q_EMIT editor.get<QPushButton>(QStringLiteral("cmdLoad"))->clicked();
+    }
     Q_EMIT editor.get<QPushButton>(QStringLiteral("cmdSave"))->clicked();
     QCOMPARE(editor.errors, (QStringList{cannotOpen(missing), cannotOpen(missing)}));
 }
@@ -369,12 +411,41 @@ void TestEditor::failureStopsWhereTheButtonIsConnected()
 void TestEditor::cancelledFirstLoadChangesNothing()
 {
     Editor editor;
-    TOpenDialog::AnswerNext(QString());
-    editor.click("cmdLoad");
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, cancelDialog());
+        editor.click("cmdLoad");
+    }
     QVERIFY(!editor.get(QStringLiteral("cmdSave"))->isEnabled());
     for (const QString &name : statusControls)
         QVERIFY2(!editor.get(name)->isEnabled(), qPrintable(name));
     QCOMPARE(editor.errors, QStringList());
+}
+
+// A file confirmed on any filter but the first enables the window, but neither
+// Load nor Save touches it.
+void TestEditor::loadOnAnotherFilterReadsAndWritesNothing()
+{
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    Editor editor;
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 2));
+        editor.click("cmdLoad");
+    }
+    QCOMPARE(editor.errors, QStringList());
+    QVERIFY(editor.get(QStringLiteral("cmdSave"))->isEnabled());
+    QVERIFY(editor.get(QStringLiteral("lblItems"))->isEnabled());
+    for (const QString &name : statusControls)
+        QVERIFY2(editor.get(name)->isEnabled(), qPrintable(name));
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("0")); // the file holds 5
+    QCOMPARE(editor.list(QStringLiteral("cbSuit"))->ItemIndex(), -1);
+
+    editor.type("txtLives", QStringLiteral("9"));
+    editor.list(QStringLiteral("cbItem1"))->SetItemIndex(8);
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), bytes);
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("9")); // nothing read back either
 }
 
 void TestEditor::loadOfMissingFileEnablesAndReports()
@@ -401,8 +472,10 @@ void TestEditor::saveGoesToLastConfirmedFile()
     QByteArray expected = exampleState(first);
     Editor editor;
     editor.load(first.path());
-    TOpenDialog::AnswerNext(QString()); // a second Load, cancelled
-    editor.click("cmdLoad");
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, cancelDialog()); // a second Load, cancelled
+        editor.click("cmdLoad");
+    }
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
 
     editor.type("txtLives", QStringLiteral("3"));
@@ -433,15 +506,11 @@ void TestEditor::saveFailures()
     editor.type("txtLives", QStringLiteral("77"));
 
     std::unique_ptr<LockHolder> lock;
-    std::optional<ImmutableFile> immutable;
+    std::optional<ReadOnlyFile> readOnly;
     switch (trouble) {
     case SaveTrouble::ReadOnly:
-        QVERIFY(QFile::setPermissions(file.path(), QFileDevice::ReadOwner));
-        if (::geteuid() == 0) {
-            immutable.emplace(file.path());
-            if (!immutable->isSet())
-                QSKIP("Running as root where files cannot be made immutable: nothing here can refuse root a write");
-        }
+        readOnly.emplace(file.path());
+        QUILLBORNE_SKIP_UNLESS_READ_ONLY(*readOnly);
         break;
     case SaveTrouble::Deleted:
         QVERIFY(QFile::remove(file.path()));

@@ -172,15 +172,8 @@ void TestFunctions::readOnlyFileRefusesWrite()
 {
     SaveStateFixture file;
     const QByteArray before = file.bytes();
-    QVERIFY(QFile::setPermissions(file.path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-
-    // Root writes through a read-only mode; the immutable attribute stops even root.
-    std::optional<ImmutableFile> immutable;
-    if (::geteuid() == 0) {
-        immutable.emplace(file.path());
-        if (!immutable->isSet())
-            QSKIP("Running as root where files cannot be made immutable: nothing here can refuse root a write");
-    }
+    const ReadOnlyFile readOnly(file.path());
+    QUILLBORNE_SKIP_UNLESS_READ_ONLY(readOnly);
 
     try {
         WriteByteAt(1875, file.path(), 42);

@@ -1,3 +1,4 @@
+#include "ModalAnswer.h"
 #include "OpenDialog.h"
 #include "SaveStateFixture.h"
 #include "TestMain.h"
@@ -5,26 +6,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QTimer>
-
-#include <functional>
 
 namespace {
-
-// Runs `answer` on the file dialog once it is up and modal.
-void whenDialogShows(QObject *context, std::function<void(QFileDialog *)> answer)
-{
-    auto *poll = new QTimer(context);
-    QObject::connect(poll, &QTimer::timeout, context, [poll, answer] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        answer(dialog);
-    });
-    poll->start(20);
-}
 
 TOpenDialog *saveStateDialog(QObject *parent)
 {
@@ -43,7 +26,6 @@ class TestOpenDialog : public QObject
 private Q_SLOTS:
     void acceptsTypedNameOfMissingFile();
     void startsOnLastConfirmedFileAndCancelKeepsIt();
-    void testsCanAnswerTheNextDialog();
 };
 
 void TestOpenDialog::acceptsTypedNameOfMissingFile()
@@ -55,16 +37,19 @@ void TestOpenDialog::acceptsTypedNameOfMissingFile()
 
     QString title;
     QStringList filters;
-    whenDialogShows(this, [&](QFileDialog *shown) {
-        QVERIFY(shown->testOption(QFileDialog::DontUseNativeDialog));
-        title = shown->windowTitle();
-        filters = shown->nameFilters();
-        auto *name = shown->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    bool native = true;
+    const AnswerModal<QFileDialog> answer([&](QFileDialog &shown) {
+        native = !shown.testOption(QFileDialog::DontUseNativeDialog);
+        title = shown.windowTitle();
+        filters = shown.nameFilters();
+        auto *name = shown.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         QVERIFY(name);
         name->setText(typed);
         QTest::keyClick(name, Qt::Key_Return);
     });
     QVERIFY(dialog->Execute(nullptr));
+    QVERIFY(answer.answeredInTime());
+    QVERIFY(!native);
     QCOMPARE(title, QStringLiteral("Please choose a save state"));
     QCOMPARE(filters, QStringList{QStringLiteral("NESten Save State (*.ss*)")});
     QCOMPARE(dialog->FileName(), typed);
@@ -81,29 +66,17 @@ void TestOpenDialog::startsOnLastConfirmedFileAndCancelKeepsIt()
 
     QStringList offered;
     QString folder;
-    whenDialogShows(this, [&](QFileDialog *shown) {
-        offered = shown->selectedFiles();
-        folder = shown->directory().absolutePath();
-        QTest::keyClick(shown, Qt::Key_Escape);
+    const AnswerModal<QFileDialog> answer([&](QFileDialog &shown) {
+        offered = shown.selectedFiles();
+        folder = shown.directory().absolutePath();
+        QTest::keyClick(&shown, Qt::Key_Escape);
     });
     QVERIFY(!dialog->Execute(nullptr));
+    QVERIFY(answer.answeredInTime());
     QCOMPARE(offered.value(0), file.path());
     QCOMPARE(folder, QDir(file.dir()).absolutePath());
     QCOMPARE(dialog->FileName(), file.path());
     QCOMPARE(dialog->FilterIndex(), 1);
-}
-
-void TestOpenDialog::testsCanAnswerTheNextDialog()
-{
-    TOpenDialog *dialog = saveStateDialog(this);
-    TOpenDialog::AnswerNext(QStringLiteral("/saves/a.ss0"));
-    QVERIFY(dialog->Execute(nullptr));
-    QCOMPARE(dialog->FileName(), QStringLiteral("/saves/a.ss0"));
-    QCOMPARE(dialog->FilterIndex(), 1);
-
-    TOpenDialog::AnswerNext(QString());
-    QVERIFY(!dialog->Execute(nullptr));
-    QCOMPARE(dialog->FileName(), QStringLiteral("/saves/a.ss0"));
 }
 
 QUILLBORNE_TEST_MAIN(TestOpenDialog)

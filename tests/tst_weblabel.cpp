@@ -1,17 +1,21 @@
+#include "Hooks.h"
 #include "Shell.h"
 #include "UrlRecorder.h"
 #include "WebLabel.h"
+#include "XServer.h"
 
 #include <QApplication>
-#include <QCursor>
-#include <QDesktopServices>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
-enum class Action { Enter, Leave, PressLeft, ReleaseLeft, PressRight, ReleaseRight, DragOff, ReleaseLeftOff };
+// Pointer moves and button presses go through the X server, as the user's do.
+// Pause outwaits the double-click interval.
+enum class Action { Enter, Leave, PressLeft, ReleaseLeft, PressRight, ReleaseRight, DragOff, Pause };
 
 // One thing the user does, and the text colour the label must show afterwards.
 struct Step
@@ -49,7 +53,8 @@ private:
     TWebLabel *m_label = nullptr;
     QStringList m_opened;
     bool m_openSucceeds = true;
-    UrlRecorder m_desktop;
+    std::unique_ptr<HookGuard<Shell::OpenHook>> m_openHook;
+    UrlRecorder m_desktop; // should anything slip past the hook, the desktop still opens nothing
 };
 
 void TestWebLabel::init()
@@ -57,16 +62,16 @@ void TestWebLabel::init()
     m_opened.clear();
     m_openSucceeds = true;
     m_desktop.urls.clear();
-    SetShellOpener([this](const QString &address) {
+    m_openHook = std::make_unique<HookGuard<Shell::OpenHook>>(&Shell::SetOpenHook, [this](const QString &address) {
         m_opened.append(address);
         return m_openSucceeds;
     });
-    // Should anything slip past the recorder, the desktop still opens nothing.
-    for (const char *scheme : {"http", "https", "mailto", "file"})
-        QDesktopServices::setUrlHandler(QLatin1String(scheme), &m_desktop, "open");
 
-    // Park the pointer well away from where the window will appear.
-    QCursor::setPos(1200, 1000);
+    // Park the pointer well away from where the window will appear, and let the
+    // last test's clicks age so that no first click here makes a double-click.
+    QVERIFY(XServer::available());
+    QVERIFY(XServer::mouseMove(QPoint(1200, 1000)));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
     m_window = new QWidget;
     m_window->setGeometry(100, 100, 300, 120);
     m_label = new TWebLabel(m_window);
@@ -82,42 +87,38 @@ void TestWebLabel::cleanup()
     delete m_window;
     m_window = nullptr;
     m_label = nullptr;
-    for (const char *scheme : {"http", "https", "mailto", "file"})
-        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
-    SetShellOpener({});
+    m_openHook.reset();
 }
 
 void TestWebLabel::perform(Action action)
 {
-    const QPoint inside = m_label->rect().center();
-    const QPoint outside(inside.x(), m_label->height() + 40); // still inside the window
+    const QPoint inside = m_label->mapToGlobal(m_label->rect().center());
+    const QPoint outside = m_label->mapToGlobal(QPoint(m_label->width() / 2, m_label->height() + 40)); // in the window
     switch (action) {
     case Action::Enter:
     case Action::Leave: {
-        // A real pointer move through the X server; Qt derives enter and leave from it.
-        const QPoint target = action == Action::Enter ? inside : outside;
-        QCursor::setPos(m_label->mapToGlobal(target));
-        const bool wantUnder = action == Action::Enter;
-        QTRY_COMPARE(m_label->underMouse(), wantUnder);
+        const bool enter = action == Action::Enter;
+        QVERIFY(XServer::mouseMove(enter ? inside : outside));
+        QTRY_COMPARE(m_label->underMouse(), enter);
         break;
     }
     case Action::PressLeft:
-        QTest::mousePress(m_label, Qt::LeftButton, {}, inside);
+        QVERIFY(XServer::mousePress(Qt::LeftButton));
         break;
     case Action::ReleaseLeft:
-        QTest::mouseRelease(m_label, Qt::LeftButton, {}, inside);
+        QVERIFY(XServer::mouseRelease(Qt::LeftButton));
         break;
     case Action::PressRight:
-        QTest::mousePress(m_label, Qt::RightButton, {}, inside);
+        QVERIFY(XServer::mousePress(Qt::RightButton));
         break;
     case Action::ReleaseRight:
-        QTest::mouseRelease(m_label, Qt::RightButton, {}, inside);
+        QVERIFY(XServer::mouseRelease(Qt::RightButton));
         break;
     case Action::DragOff:
-        QTest::mouseMove(m_label, outside);
+        QVERIFY(XServer::mouseMove(outside));
         break;
-    case Action::ReleaseLeftOff:
-        QTest::mouseRelease(m_label, Qt::LeftButton, {}, outside);
+    case Action::Pause:
+        QTest::qWait(QApplication::doubleClickInterval() + 50);
         break;
     }
 }
@@ -150,38 +151,45 @@ void TestWebLabel::mouseSequences_data()
     QTest::addColumn<int>("hovers");
     QTest::addColumn<int>("opens");
     QTest::addColumn<int>("clicks");
+    QTest::addColumn<int>("doubleClicks");
 
     using A = Action;
     QTest::newRow("left click")
         << true << clTeal << clRed << clBlue
         << Steps{{A::Enter, clTeal}, {A::PressLeft, clRed}, {A::ReleaseLeft, clTeal}, {A::Leave, clBlue}}
-        << 1 << 1 << 1;
+        << 1 << 1 << 1 << 0;
     QTest::newRow("two clicks, one visit")
+        << true << clTeal << clRed << clBlue
+        << Steps{{A::Enter, clTeal}, {A::PressLeft, clRed}, {A::ReleaseLeft, clTeal}, {A::Pause, clTeal},
+                 {A::PressLeft, clRed}, {A::ReleaseLeft, clTeal}, {A::Leave, clBlue}}
+        << 1 << 2 << 2 << 0;
+    QTest::newRow("double-click: one click, then a double-click")
         << true << clTeal << clRed << clBlue
         << Steps{{A::Enter, clTeal}, {A::PressLeft, clRed}, {A::ReleaseLeft, clTeal},
                  {A::PressLeft, clRed}, {A::ReleaseLeft, clTeal}, {A::Leave, clBlue}}
-        << 1 << 2 << 2;
+        << 1 << 2 << 1 << 1;
     QTest::newRow("own colours; leaving is always blue")
         << true << clFuchsia << clTeal << clRed
         << Steps{{A::Enter, clFuchsia}, {A::PressLeft, clTeal}, {A::ReleaseLeft, clFuchsia}, {A::Leave, clBlue}}
-        << 1 << 1 << 1;
+        << 1 << 1 << 1 << 0;
     QTest::newRow("hover disabled")
         << false << clTeal << clRed << clBlue
         << Steps{{A::Enter, clBlue}, {A::PressLeft, clRed}, {A::ReleaseLeft, clBlue}, {A::Leave, clBlue}}
-        << 0 << 1 << 1;
+        << 0 << 1 << 1 << 0;
     QTest::newRow("hover disabled keeps a colour set in code")
         << false << clTeal << clRed << clFuchsia
         << Steps{{A::Enter, clFuchsia}, {A::Leave, clFuchsia}}
-        << 0 << 0 << 0;
+        << 0 << 0 << 0 << 0;
     QTest::newRow("right button")
         << true << clTeal << clRed << clBlue
         << Steps{{A::Enter, clTeal}, {A::PressRight, clTeal}, {A::ReleaseRight, clTeal}, {A::Leave, clBlue}}
-        << 1 << 0 << 0;
+        << 1 << 0 << 0 << 0;
+    // The release off the label keeps the hover colour until the next visit ends.
     QTest::newRow("dragged off before release")
         << true << clTeal << clRed << clBlue
-        << Steps{{A::Enter, clTeal}, {A::PressLeft, clRed}, {A::DragOff, clRed},
-                 {A::ReleaseLeftOff, clTeal}, {A::Leave, clBlue}}
-        << 1 << 1 << 0;
+        << Steps{{A::Enter, clTeal}, {A::PressLeft, clRed}, {A::DragOff, clRed}, {A::ReleaseLeft, clTeal},
+                 {A::Pause, clTeal}, {A::Enter, clTeal}, {A::Leave, clBlue}}
+        << 2 << 1 << 0 << 0;
 }
 
 void TestWebLabel::mouseSequences()
@@ -194,6 +202,7 @@ void TestWebLabel::mouseSequences()
     QFETCH(int, hovers);
     QFETCH(int, opens);
     QFETCH(int, clicks);
+    QFETCH(int, doubleClicks);
 
     m_label->SetEnableHover(enableHover);
     m_label->SetHoverColor(hoverColor);
@@ -201,6 +210,7 @@ void TestWebLabel::mouseSequences()
     m_label->SetFontColor(startColor);
     QSignalSpy hoverSpy(m_label, &TWebLabel::Hover);
     QSignalSpy clickSpy(m_label, &TWebLabel::clicked);
+    QSignalSpy doubleClickSpy(m_label, &TWebLabel::doubleClicked);
     QSignalSpy errorSpy(m_label, &TWebLabel::ErrorLoading);
 
     for (int i = 0; i < steps.size(); ++i) {
@@ -215,6 +225,7 @@ void TestWebLabel::mouseSequences()
     }
     QCOMPARE(hoverSpy.size(), hovers);
     QCOMPARE(clickSpy.size(), clicks);
+    QCOMPARE(doubleClickSpy.size(), doubleClicks);
     QCOMPARE(m_opened, QStringList(QList<QString>(opens, site)));
     QCOMPARE(errorSpy.size(), 0);
     QVERIFY(m_desktop.urls.isEmpty());
@@ -261,8 +272,8 @@ void TestWebLabel::defaultOpener()
     QFETCH(QString, address);
     QFETCH(bool, opens);
 
-    SetShellOpener({});
-    QCOMPARE(ShellOpen(address), opens);
+    m_openHook.reset();
+    QCOMPARE(Shell::Open(address), opens);
     const QList<QUrl> expected = opens ? QList<QUrl>{QUrl(address)} : QList<QUrl>{};
     QCOMPARE(m_desktop.urls, expected);
 
