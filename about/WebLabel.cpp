@@ -68,7 +68,8 @@ void TWebLabel::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    // Qt delivers the second press before this; where it did not, this is that press.
+    // This stands for the second press; should a press have come as well, it
+    // has done the colours already.
     if (!m_leftDown) {
         m_savedColor = FontColor();
         SetFontColor(m_clickColor);

@@ -1,4 +1,5 @@
 #include "GradientCaption.h"
+#include "XServer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -192,14 +193,18 @@ void tst_GradientCaption::closes()
     QTRY_VERIFY(!m_window->isVisible());
 }
 
+// Without a window manager nothing would change the geometry, but a request to
+// maximize still shows in the window state.
 void tst_GradientCaption::doubleClickDoesNotMaximize()
 {
     ShowActive();
+    QVERIFY(XServer::available());
     const QRect before = m_window->geometry();
-    const QPoint middle(m_caption->width() / 2, TGradientCaption::BarHeight / 2);
-    QTest::mouseClick(m_caption, Qt::LeftButton, {}, middle);
-    QTest::mouseDClick(m_caption, Qt::LeftButton, {}, middle);
-    QTest::qWait(50);
+    QVERIFY(XServer::mouseMove(m_caption->mapToGlobal(QPoint(m_caption->width() / 2, TGradientCaption::BarHeight / 2))));
+    for (int click = 0; click < 2; ++click) {
+        QVERIFY(XServer::mousePress(Qt::LeftButton));
+        QVERIFY(XServer::mouseRelease(Qt::LeftButton));
+    }
     QCOMPARE(m_window->windowState(), Qt::WindowNoState);
     QCOMPARE(m_window->geometry(), before);
     QVERIFY(m_window->isVisible());
