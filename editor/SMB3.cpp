@@ -11,9 +11,47 @@
 #include "SpinEdit.h"
 #include "StatusFields.h"
 
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
 
 TfrmSMB3 *frmSMB3 = nullptr;
+
+namespace {
+
+// The one local file a drag carries, or nothing: several files, remote addresses,
+// folders and plain text are no save state to open.
+QString droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+        return QString();
+    const QString path = urls.constFirst().toLocalFile();
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        return QString();
+    return path;
+}
+
+// Always as a copy: a source that honours a move would delete the dropped file.
+bool acceptDrop(QDropEvent *event)
+{
+    if (droppedFile(event->mimeData()).isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+} // namespace
 
 TfrmSMB3::TfrmSMB3(QWidget *parent)
     : QWidget(parent)
@@ -57,6 +95,15 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     connect(ui->cmdAbout, &QPushButton::clicked, this, command(&TfrmSMB3::cmdAboutClick));
     connect(ui->cmdLoad, &QPushButton::clicked, this, command(&TfrmSMB3::cmdLoadClick));
     connect(ui->cmdSave, &QPushButton::clicked, this, command(&TfrmSMB3::cmdSaveClick));
+    // A disabled button takes no shortcut: Ctrl+S does nothing until a file is loaded.
+    ui->cmdLoad->setShortcut(QKeySequence::Open);
+    ui->cmdSave->setShortcut(QKeySequence::Save);
+    ui->cmdClose->setShortcut(QKeySequence::Quit);
+
+    setAcceptDrops(true);
+    // The number boxes would take a dropped file's name as text.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->setAcceptDrops(false);
 }
 
 TfrmSMB3::~TfrmSMB3() = default;
@@ -69,6 +116,26 @@ void TfrmSMB3::showEvent(QShowEvent *event)
             move(desktop->availableGeometry().center() - rect().center());
     }
     QWidget::showEvent(event);
+}
+
+void TfrmSMB3::dragEnterEvent(QDragEnterEvent *event)
+{
+    acceptDrop(event);
+}
+
+void TfrmSMB3::dragMoveEvent(QDragMoveEvent *event)
+{
+    acceptDrop(event);
+}
+
+void TfrmSMB3::dropEvent(QDropEvent *event)
+{
+    if (!acceptDrop(event))
+        return;
+    // Once the drop is over: an error box must not keep the drag's source waiting.
+    QTimer::singleShot(0, this, [this, fileName = droppedFile(event->mimeData())] {
+        TApplication::Run([this, &fileName] { OpenSaveState(fileName); });
+    });
 }
 
 int TfrmSMB3::fieldValue(const Status::Field &field) const
@@ -122,8 +189,18 @@ void TfrmSMB3::loadConfirmed()
         control->setEnabled(true);
     for (QWidget *control : std::as_const(m_controls))
         control->setEnabled(true);
+    showSaveTarget();
     if (cdcLoadSTA->FilterIndex() == 1)
         LoadState(cdcLoadSTA->FileName());
+}
+
+void TfrmSMB3::showSaveTarget()
+{
+    // Save writes into the dialog's file; the tooltip, and through it screen
+    // readers, say which.
+    ui->cmdSave->setToolTip(cdcLoadSTA->FilterIndex() == 1
+                                ? QStringLiteral("Saves into %1").arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()))
+                                : QString());
 }
 
 void TfrmSMB3::cmdSaveClick()

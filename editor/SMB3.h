@@ -45,9 +45,14 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // One local file dropped on the window is a confirmed Load of it.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void loadConfirmed();
+    void showSaveTarget();
     int fieldValue(const Status::Field &field) const;
     void setFieldValue(const Status::Field &field, int value);
 
