@@ -19,6 +19,8 @@ StartRequest ParseCommandLine(const QStringList &arguments)
     // Our own help option: Qt's would add --help-all, listing Qt's options, which
     // are refused here since they come before the application object.
     QCommandLineParser parser;
+    // "-platform" reads as one unknown option, not as eight unknown letters.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
         QStringLiteral("Edits the player status in Super Mario Bros 3 save states of NESten."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},

@@ -14,7 +14,6 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -101,9 +100,6 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     ui->cmdClose->setShortcut(QKeySequence::Quit);
 
     setAcceptDrops(true);
-    // The number boxes would take a dropped file's name as text.
-    for (QLineEdit *edit : findChildren<QLineEdit *>())
-        edit->setAcceptDrops(false);
 }
 
 TfrmSMB3::~TfrmSMB3() = default;

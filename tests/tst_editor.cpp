@@ -7,11 +7,17 @@
 #include "StatusFields.h"
 #include "TestMain.h"
 
+#include <QAccessible>
 #include <QDir>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
+#include <QUrl>
+#include <QWindow>
 
 #include <optional>
 
@@ -116,6 +122,15 @@ private Q_SLOTS:
     void saveFailures();
     void nameWithSpacesAndNonAsciiLetters();
     void closeEndsWithoutPrompt();
+
+    void dropOfOneFileIsAConfirmedLoad_data();
+    void dropOfOneFileIsAConfirmedLoad();
+    void dropRefusedWhileDragging_data();
+    void dropRefusedWhileDragging();
+    void shortcutsLoadAndSave();
+    void saveShortcutOnlyWhileSaveIsEnabled();
+    void quitShortcutCloses();
+    void saveButtonNamesItsFile();
 };
 
 void TestEditor::startsWithOnlyLoadCloseAndAbout()
@@ -491,6 +506,237 @@ void TestEditor::closeEndsWithoutPrompt()
     QVERIFY(!editor.form.isVisible());
     QCOMPARE(editor.errors, QStringList());
     QCOMPARE(file.bytes(), bytes);
+}
+
+namespace {
+
+// One drag over the editor as the window system hands it to the window: enter,
+// one move, then a drop only if asked. Shift held, as a user asking for a move.
+// Gives whether the window took the drag and which action it chose.
+struct Dragged
+{
+    bool entered = false;
+    bool dropped = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+Dragged drag(Editor &editor, QWidget *over, const QMimeData &data, Qt::DropActions actions, bool drop)
+{
+    QWindow *window = editor.form.windowHandle();
+    const QPoint pos = over->mapTo(&editor.form, over->rect().center());
+    Dragged result;
+    QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    result.entered = enter.isAccepted();
+    QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(window, &move);
+    result.entered = result.entered && move.isAccepted();
+    if (drop) {
+        QDropEvent dropped(pos, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(window, &dropped);
+        result.dropped = dropped.isAccepted();
+        result.action = dropped.dropAction();
+    } else {
+        result.action = move.dropAction();
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+    }
+    return result;
+}
+
+QString saveTip(const QString &path)
+{
+    return QStringLiteral("Saves into %1").arg(path);
+}
+
+} // namespace
+
+void TestEditor::dropOfOneFileIsAConfirmedLoad_data()
+{
+    QTest::addColumn<QString>("over");
+    QTest::newRow("the window's empty part") << QStringLiteral("Client");
+    QTest::newRow("the Lives box") << QStringLiteral("txtLives");
+    QTest::newRow("a disabled item list") << QStringLiteral("cbItem15");
+}
+
+void TestEditor::dropOfOneFileIsAConfirmedLoad()
+{
+    QFETCH(QString, over);
+    SaveStateFixture file(16 * 1024, QStringLiteral("dropped state.ss4"));
+    QByteArray expected = exampleState(file);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.form));
+    // As file managers offer it: the address, and the path as text besides.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file.path())});
+    data.setText(file.path());
+
+    // Offered as a move, taken as a copy: the file must stay where it is.
+    const Dragged result = drag(editor, editor.get(over), data, Qt::CopyAction | Qt::MoveAction, true);
+    QVERIFY(result.entered);
+    QVERIFY(result.dropped);
+    QCOMPARE(result.action, Qt::CopyAction);
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(editor.list(QStringLiteral("cbSuit"))->currentText(), QStringLiteral("Racoon Suit"));
+    QVERIFY(editor.get(QStringLiteral("cbItem15"))->isEnabled());
+    QCOMPARE(editor.box("txtLives")->findChild<QLineEdit *>()->text(), QStringLiteral("5")); // no text dropped in
+    QCOMPARE(file.bytes(), expected);
+
+    // Save and the next Load dialog follow from the dropped file.
+    editor.type("txtCoins", QStringLiteral("17"));
+    expected[14068] = 17;
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), expected);
+}
+
+enum class Refused { TwoFiles, RemoteFile, PlainText, Folder, MoveOnly };
+Q_DECLARE_METATYPE(Refused)
+
+void TestEditor::dropRefusedWhileDragging_data()
+{
+    QTest::addColumn<Refused>("kind");
+    QTest::newRow("two files") << Refused::TwoFiles;
+    QTest::newRow("a remote file") << Refused::RemoteFile;
+    QTest::newRow("a path as plain text") << Refused::PlainText;
+    QTest::newRow("a folder") << Refused::Folder;
+    QTest::newRow("a file that may only be moved") << Refused::MoveOnly;
+}
+
+void TestEditor::dropRefusedWhileDragging()
+{
+    QFETCH(Refused, kind);
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    SaveStateFixture other(16 * 1024, QStringLiteral("other.ss1"));
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.form));
+
+    QMimeData data;
+    Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    switch (kind) {
+    case Refused::TwoFiles:
+        data.setUrls({QUrl::fromLocalFile(file.path()), QUrl::fromLocalFile(other.path())});
+        break;
+    case Refused::RemoteFile:
+        data.setUrls({QUrl(QStringLiteral("https://example.org/saves/World%201.ss0"))});
+        break;
+    case Refused::PlainText:
+        data.setText(file.path());
+        break;
+    case Refused::Folder:
+        data.setUrls({QUrl::fromLocalFile(file.dir())});
+        break;
+    case Refused::MoveOnly:
+        data.setUrls({QUrl::fromLocalFile(file.path())});
+        actions = Qt::MoveAction;
+        break;
+    }
+    for (const QString &over : {QStringLiteral("Client"), QStringLiteral("txtLives")}) {
+        const Dragged result = drag(editor, editor.get(over), data, actions, false);
+        QVERIFY2(!result.entered, qPrintable(over));
+    }
+    // A source that drops all the same opens nothing either.
+    const Dragged result = drag(editor, editor.get(QStringLiteral("Client")), data, actions, true);
+    QVERIFY(!result.dropped);
+    QTest::qWait(50);
+    QVERIFY(!editor.get(QStringLiteral("cmdSave"))->isEnabled());
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), bytes);
+}
+
+void TestEditor::shortcutsLoadAndSave()
+{
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    QCOMPARE(editor.get<QPushButton>(QStringLiteral("cmdLoad"))->text(), QStringLiteral("Load"));
+    QCOMPARE(editor.get<QPushButton>(QStringLiteral("cmdSave"))->text(), QStringLiteral("Save"));
+    QCOMPARE(editor.get<QPushButton>(QStringLiteral("cmdClose"))->text(), QStringLiteral("Close"));
+
+    TOpenDialog::AnswerNext(file.path());
+    QTest::keyClick(&editor.form, Qt::Key_O, Qt::ControlModifier);
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+
+    // From inside a number box, which refuses every other letter.
+    QLineEdit *lives = editor.box("txtLives")->findChild<QLineEdit *>();
+    lives->setFocus();
+    QTRY_VERIFY(lives->hasFocus());
+    lives->setText(QStringLiteral("64"));
+    expected[1875] = 64;
+    QTest::keyClick(lives, Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(file.bytes(), expected);
+    QCOMPARE(lives->text(), QStringLiteral("64"));
+
+    // And from a list.
+    editor.list(QStringLiteral("cbItem2"))->setFocus();
+    editor.list(QStringLiteral("cbItem2"))->SetItemIndex(13);
+    expected[14035] = 13;
+    QTest::keyClick(editor.list(QStringLiteral("cbItem2")), Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(file.bytes(), expected);
+    QCOMPARE(editor.errors, QStringList());
+}
+
+void TestEditor::saveShortcutOnlyWhileSaveIsEnabled()
+{
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    QSignalSpy saves(editor.get<QPushButton>(QStringLiteral("cmdSave")), &QPushButton::clicked);
+    QSignalSpy loads(editor.get<QPushButton>(QStringLiteral("cmdLoad")), &QPushButton::clicked);
+    QTest::keyClick(&editor.form, Qt::Key_S, Qt::ControlModifier);
+    TOpenDialog::AnswerNext(QString()); // cancelled
+    QTest::keyClick(&editor.form, Qt::Key_O, Qt::ControlModifier);
+    // The buttons click a moment after the key, as a pressed button shows.
+    QTRY_COMPARE(loads.count(), 1);
+    QTest::qWait(200);
+    QCOMPARE(saves.count(), 0);
+    QCOMPARE(editor.errors, QStringList());
+}
+
+void TestEditor::quitShortcutCloses()
+{
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("1")); // not saved
+
+    QTimer::singleShot(0, &editor.form, [&editor] {
+        QTest::keyClick(&editor.form, Qt::Key_Q, Qt::ControlModifier);
+    });
+    QTimer::singleShot(10000, qApp, [] { QApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!editor.form.isVisible());
+    QCOMPARE(file.bytes(), bytes);
+}
+
+void TestEditor::saveButtonNamesItsFile()
+{
+    SaveStateFixture first(16 * 1024, QStringLiteral("first.ss0"));
+    SaveStateFixture second(16 * 1024, QStringLiteral("second.ss7"));
+    const QString missing = QDir(first.dir()).filePath(QStringLiteral("typed.ss0"));
+    Editor editor;
+    auto *save = editor.get<QPushButton>(QStringLiteral("cmdSave"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(save);
+    QVERIFY(accessible);
+    QCOMPARE(save->toolTip(), QString());
+
+    editor.load(first.path());
+    QCOMPARE(save->toolTip(), saveTip(first.path()));
+    QCOMPARE(accessible->text(QAccessible::Description), saveTip(first.path()));
+    TOpenDialog::AnswerNext(QString()); // a cancelled Load changes nothing
+    editor.click("cmdLoad");
+    QCOMPARE(save->toolTip(), saveTip(first.path()));
+
+    editor.load(second.path());
+    QCOMPARE(accessible->text(QAccessible::Description), saveTip(second.path()));
+    // Named even when the reading fails: Save would still write there.
+    editor.load(missing);
+    QCOMPARE(editor.errors, QStringList{cannotOpen(missing)});
+    QCOMPARE(save->toolTip(), saveTip(missing));
 }
 
 QUILLBORNE_TEST_MAIN(TestEditor)
