@@ -95,6 +95,8 @@ void TfrmSMB3::setFieldValue(const Status::Field &field, int value)
 
 void TfrmSMB3::setBelongs(const Status::Field &field, bool belongs)
 {
+    if (belongs && m_belonging.contains(&field))
+        return; // a load or save pass comes here 34 times
     QWidget *control = m_controls.value(&field);
     const QString note = belongs ? QString()
                                  : QStringLiteral("Not read from %1: Save leaves this byte as it is")

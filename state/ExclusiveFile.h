@@ -45,7 +45,7 @@ public:
     // After a successful find(): false when the file cannot be opened in this mode
     // or another program holds it. Never creates or truncates.
     bool open(Mode mode);
-    // The file's length once open.
+    // The file's length when it was found.
     qint64 size() const { return m_size; }
 
     // -1 on error, else the number of bytes moved (0 or 1).

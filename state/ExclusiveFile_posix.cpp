@@ -66,27 +66,25 @@ bool ExclusiveFile::find(const QString &fileName)
     if (m_found < 0 || ::fstat(m_found, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     m_identity = identityOf(st);
+    // flock keeps out only other lockers, and they never change the length, so
+    // the length seen here still holds once the lock is ours.
+    m_size = static_cast<qint64>(st.st_size);
     return true;
 }
 
 bool ExclusiveFile::open(Mode mode)
 {
     // The handle's own entry under /proc reopens the file that was found, even if
-    // its name leads somewhere else by now.
-    char self[32];
-    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_found);
+    // its name leads somewhere else by now. The folder of those entries is looked
+    // up once; it holds no save state.
+    static const int entries = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "%d", m_found);
     const int access = (mode == ForReading ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY;
-    m_fd = retried([&] { return ::open(self, access); });
+    m_fd = retried([&] { return ::openat(entries, entry, access); });
     ::close(m_found);
     m_found = -1;
-    if (m_fd < 0 || !lock(m_fd, mode))
-        return false;
-    // Only a write needs the length, and only once the lock keeps other writers out.
-    struct stat st;
-    if (mode == ForWriting && ::fstat(m_fd, &st) != 0)
-        return false;
-    m_size = mode == ForWriting ? static_cast<qint64>(st.st_size) : 0;
-    return true;
+    return m_fd >= 0 && lock(m_fd, mode);
 }
 
 #else // no O_PATH: look first, then check that the file opened is the one looked at
@@ -99,6 +97,7 @@ bool ExclusiveFile::find(const QString &fileName)
     if (::stat(m_path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     m_identity = identityOf(st);
+    m_size = static_cast<qint64>(st.st_size);
     return true;
 }
 
@@ -107,11 +106,8 @@ bool ExclusiveFile::open(Mode mode)
     const int access = (mode == ForReading ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     m_fd = retried([&] { return ::open(m_path.constData(), access); });
     struct stat st;
-    if (m_fd < 0 || ::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || identityOf(st) != m_identity
-        || !lock(m_fd, mode) || ::fstat(m_fd, &st) != 0)
-        return false;
-    m_size = static_cast<qint64>(st.st_size);
-    return true;
+    return m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && identityOf(st) == m_identity
+        && lock(m_fd, mode);
 }
 
 #endif
