@@ -57,14 +57,17 @@ private:
     QString m_path;
 };
 
-// Keeps a file open with an exclusive lock, as another copy of the editor would.
+// Keeps a file open with a lock, as another copy of the editor (exclusive) or a
+// reader that only keeps writers out (shared) would.
 class LockHolder
 {
 public:
-    explicit LockHolder(const QString &path)
+    enum Kind { Exclusive = LOCK_EX, Shared = LOCK_SH };
+
+    explicit LockHolder(const QString &path, Kind kind = Exclusive)
         : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY))
     {
-        m_holds = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0;
+        m_holds = m_fd >= 0 && ::flock(m_fd, kind) == 0;
     }
     ~LockHolder() { ::close(m_fd); }
     bool holds() const { return m_holds; }
