@@ -66,8 +66,8 @@ bool ExclusiveFile::find(const QString &fileName)
     if (m_found < 0 || ::fstat(m_found, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     m_identity = identityOf(st);
-    // flock keeps out only other lockers, and they never change the length, so
-    // the length seen here still holds once the lock is ours.
+    // Taken before the lock, which keeps out only other lockers (another copy of
+    // this editor), and they never change a length.
     m_size = static_cast<qint64>(st.st_size);
     return true;
 }
