@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <vector>
+
 TfrmSMB3 *frmSMB3 = nullptr;
 
 namespace {
@@ -78,11 +80,14 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
         QWidget *control = findChild<QWidget *>(field.control);
         Q_ASSERT_X(control, "TfrmSMB3", "a status field without its control");
         control->setAccessibleName(field.name);
+        const auto userChanged = [this, &field] { setBelongs(field, true); };
         if (auto *list = qobject_cast<TComboBox *>(control)) {
             list->SetItems(Status::codes(field.kind));
+            connect(list, &QComboBox::activated, this, userChanged);
         } else if (auto *box = qobject_cast<TSpinEdit *>(control)) {
             box->SetMinValue(0);
             box->SetMaxValue(Status::CountMax);
+            connect(box, &TSpinEdit::Edited, this, userChanged);
         }
         m_controls.insert(&field, control);
     }
@@ -151,16 +156,47 @@ void TfrmSMB3::setFieldValue(const Status::Field &field, int value)
         static_cast<TComboBox *>(control)->SetItemIndex(value);
 }
 
+void TfrmSMB3::setBelongs(const Status::Field &field, bool belongs)
+{
+    if (belongs && m_belonging.contains(&field))
+        return; // a load or save pass comes here 34 times
+    QWidget *control = m_controls.value(&field);
+    const QString note = belongs ? QString()
+                                 : QStringLiteral("Not read from %1: Save leaves this byte as it is")
+                                       .arg(cdcLoadSTA->FileName());
+    control->setToolTip(note);
+    control->setAccessibleDescription(note);
+    if (belongs)
+        m_belonging.insert(&field);
+    else
+        m_belonging.remove(&field);
+}
+
 void TfrmSMB3::LoadState(const QString &FileName)
 {
-    for (const Status::Field *field : Status::loadOrder())
-        setFieldValue(*field, ReadByteAt(field->offset, FileName));
+    PassFile file(FileName);
+    for (const Status::Field *field : Status::loadOrder()) {
+        setFieldValue(*field, file.readByteAt(field->offset));
+        setBelongs(*field, true);
+    }
 }
 
 void TfrmSMB3::SaveState(const QString &FileName)
 {
-    for (const Status::Field &field : Status::fields())
-        WriteByteAt(field.offset, FileName, fieldValue(field));
+    std::vector<const Status::Field *> writes;
+    std::vector<qint64> offsets;
+    for (const Status::Field &field : Status::fields()) {
+        if (m_belonging.contains(&field) && IsByte(fieldValue(field))) {
+            writes.push_back(&field);
+            offsets.push_back(field.offset);
+        }
+    }
+    PassFile file(FileName);
+    // A file that has shrunk or is held elsewhere gets no byte at all, rather than
+    // the first few.
+    file.checkWritable(offsets);
+    for (const Status::Field *field : writes)
+        file.writeByteAt(field->offset, fieldValue(*field));
     LoadState(FileName);
 }
 
@@ -185,6 +221,9 @@ void TfrmSMB3::loadConfirmed()
         control->setEnabled(true);
     for (QWidget *control : std::as_const(m_controls))
         control->setEnabled(true);
+    // Nothing shown belongs to the new file until it has been read from there.
+    for (const Status::Field &field : Status::fields())
+        setBelongs(field, false);
     showSaveTarget();
     if (cdcLoadSTA->FilterIndex() == 1)
         LoadState(cdcLoadSTA->FileName());

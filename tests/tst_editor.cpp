@@ -66,7 +66,22 @@ public:
         click("cmdLoad");
     }
     void save() { click("cmdSave"); }
+    // From code: a field that belongs to the file stays so, one that does not stays so.
     void type(const char *name, const QString &text) { box(name)->findChild<QLineEdit *>()->setText(text); }
+    // As the user does it, with the keyboard.
+    void userType(const char *name, const QString &text)
+    {
+        QWidget *edit = box(name)->findChild<QLineEdit *>();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    }
+    void userStep(const char *name, Qt::Key key) { QTest::keyClick(box(name), key); }
+    // Moves the list's selection down by the given number of entries.
+    void userPick(const QString &name, int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+            QTest::keyClick(list(name), Qt::Key_Down);
+    }
 
     TfrmSMB3 form;
     QStringList captions;
@@ -112,7 +127,14 @@ private Q_SLOTS:
     void saveRightAfterLoadChangesNothing();
     void saveWritesOnlyTheFieldsThenShowsTheFile();
     void failingLoadStopsAtTheFailingField();
-    void failingSaveStopsAtTheFailingField();
+    void passOrders();
+    void failingWriteEndsThePass();
+    void failedLoadThenSave_data();
+    void failedLoadThenSave();
+    void fieldsNotReadSaySo();
+    void fileShrunkBeforeSaveGetsNothing();
+    void fileReplacedDuringSaveGetsNothing();
+    void fifoSwappedInAfterTheCheckIsNeverOpened();
 
     void failureStopsWhereTheButtonIsConnected();
     void cancelledFirstLoadChangesNothing();
@@ -344,29 +366,227 @@ void TestEditor::failingLoadStopsAtTheFailingField()
     QCOMPARE(cut.bytes(), cutBytes);
 }
 
-void TestEditor::failingSaveStopsAtTheFailingField()
+// The order of every transfer of a Save: the check, the writes, then the reload.
+void TestEditor::passOrders()
 {
-    SaveStateFixture cut(14068, QStringLiteral("cut.ss0"));
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
     Editor editor;
-    editor.load(cut.path()); // fails at the coins, but leaves the window loaded
-    editor.errors.clear();
+    editor.load(file.path());
+    QList<QPair<Transfer, qint64>> seen;
+    TransferSeam seam([&seen](Transfer transfer, qint64 offset) { seen.append({transfer, offset}); });
 
-    QByteArray expected = cut.bytes();
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), bytes);
+
+    QList<QPair<Transfer, qint64>> expected = {{Transfer::Check, 1875}, {Transfer::Write, 1875},
+                                               {Transfer::Write, 1891}, {Transfer::Write, 14068}};
+    for (qint64 card = 14062; card <= 14064; ++card)
+        expected.append({Transfer::Write, card});
+    for (qint64 item = 14034; item <= 14061; ++item)
+        expected.append({Transfer::Write, item});
+    expected << QPair<Transfer, qint64>{Transfer::Read, 1875} << QPair<Transfer, qint64>{Transfer::Read, 14068}
+             << QPair<Transfer, qint64>{Transfer::Read, 1891};
+    for (qint64 card = 14062; card <= 14064; ++card)
+        expected.append({Transfer::Read, card});
+    for (qint64 item = 14034; item <= 14061; ++item)
+        expected.append({Transfer::Read, item});
+    QCOMPARE(seen, expected);
+}
+
+// A write that fails after the check passed (the file changed in between) ends the
+// pass there: the bytes before it stay written, no reload runs.
+void TestEditor::failingWriteEndsThePass()
+{
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
     editor.type("txtLives", QStringLiteral("9"));
     editor.list(QStringLiteral("cbSuit"))->SetItemIndex(5);
     editor.type("txtCoins", QStringLiteral("10"));
-    editor.list(QStringLiteral("cbCard1"))->SetItemIndex(2);
     editor.list(QStringLiteral("cbItem1"))->SetItemIndex(13);
-    expected[1875] = 9; // written in order: lives, suit, then the coins fail
+    expected[1875] = 9;
     expected[1891] = 5;
 
+    int writes = 0;
+    TransferSeam seam([&writes](Transfer transfer, qint64) {
+        if (transfer == Transfer::Write && ++writes == 3)
+            throw EWriteError(QStringLiteral("Stream write error"));
+    });
     editor.save();
-    QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot write byte 14068 of file %1: the file is too short.")
-                                            .arg(cut.path())});
-    QCOMPARE(cut.bytes(), expected); // cards and items untouched, length kept
-    // No reload ran: the edits are still on screen.
+    QCOMPARE(editor.errors, QStringList{QStringLiteral("Stream write error.")});
+    QCOMPARE(file.bytes(), expected);
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("10")); // no reload
     QCOMPARE(editor.list(QStringLiteral("cbItem1"))->ItemIndex(), 13);
-    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("10"));
+}
+
+enum class LoadTrouble { Locked, SharedLocked, TooShort };
+Q_DECLARE_METATYPE(LoadTrouble)
+
+void TestEditor::failedLoadThenSave_data()
+{
+    QTest::addColumn<LoadTrouble>("trouble");
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("locked, nothing edited") << LoadTrouble::Locked << false;
+    QTest::newRow("locked, lives and an item edited") << LoadTrouble::Locked << true;
+    QTest::newRow("shared lock, lives and an item edited") << LoadTrouble::SharedLocked << true;
+    QTest::newRow("too short, nothing edited") << LoadTrouble::TooShort << false;
+    QTest::newRow("too short, lives and an item edited") << LoadTrouble::TooShort << true;
+}
+
+// Load A, then a Load of B that fails: the window still shows A's values, and Save
+// must not write them into B.
+void TestEditor::failedLoadThenSave()
+{
+    QFETCH(LoadTrouble, trouble);
+    QFETCH(bool, edit);
+    SaveStateFixture a;
+    const QByteArray aBytes = exampleState(a);
+    // B ends right before the coins when too short: lives and suit are read, the rest is not.
+    SaveStateFixture b(trouble == LoadTrouble::TooShort ? 14068 : 16 * 1024, QStringLiteral("b.ss0"));
+    b.setByte(1875, 7);
+    b.setByte(1891, 1);
+    QByteArray expected = b.bytes();
+
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(a.path());
+    {
+        std::unique_ptr<LockHolder> lock;
+        if (trouble != LoadTrouble::TooShort) {
+            lock = std::make_unique<LockHolder>(
+                b.path(), trouble == LoadTrouble::Locked ? LockHolder::Exclusive : LockHolder::Shared);
+            QVERIFY(lock->holds());
+        }
+        editor.load(b.path());
+    }
+    QCOMPARE(editor.errors.size(), 1);
+    editor.errors.clear();
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("42")); // still A's
+
+    if (edit) {
+        editor.userType("txtLives", QStringLiteral("12"));
+        editor.userPick(QStringLiteral("cbItem4"), 2); // from A's "Leaf" to "Tanooki"
+        expected[1875] = 12;
+        expected[14037] = 5;
+    }
+    editor.save();
+    if (trouble == LoadTrouble::TooShort) // the reload fails at the coins again
+        QCOMPARE(editor.errors.size(), 1);
+    else
+        QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(b.bytes(), expected);
+    QCOMPARE(a.bytes(), aBytes);
+}
+
+void TestEditor::fieldsNotReadSaySo()
+{
+    SaveStateFixture a;
+    exampleState(a);
+    SaveStateFixture cut(14068, QStringLiteral("cut.ss0"));
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(a.path());
+    for (const QString &name : statusControls)
+        QCOMPARE(editor.get(name)->toolTip(), QString());
+
+    editor.load(cut.path()); // lives read, then the coins fail
+    const QString note = QStringLiteral("Not read from %1: Save leaves this byte as it is").arg(cut.path());
+    QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), QString());
+    for (const QString &name : {QStringLiteral("txtCoins"), QStringLiteral("cbSuit"), QStringLiteral("cbItem28")}) {
+        QCOMPARE(editor.get(name)->toolTip(), note);
+        QCOMPARE(editor.get(name)->accessibleDescription(), note);
+    }
+
+    // Typing, stepping and picking each make a field the user's own.
+    editor.userType("txtCoins", QStringLiteral("3"));
+    editor.userStep("txtCoins", Qt::Key_Up);
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("4"));
+    editor.get(QStringLiteral("cbCard1"))->setFocus();
+    editor.userPick(QStringLiteral("cbCard1"), 1);
+    for (const QString &name : {QStringLiteral("txtCoins"), QStringLiteral("cbCard1")}) {
+        QCOMPARE(editor.get(name)->toolTip(), QString());
+        QCOMPARE(editor.get(name)->accessibleDescription(), QString());
+    }
+    // Code setting a value is no user edit.
+    editor.list(QStringLiteral("cbSuit"))->SetItemIndex(2);
+    QCOMPARE(editor.get(QStringLiteral("cbSuit"))->toolTip(), note);
+
+    // Stepping from the keyboard counts too.
+    SaveStateFixture other(100, QStringLiteral("other.ss0"));
+    editor.load(other.path());
+    editor.get(QStringLiteral("txtLives"))->setFocus();
+    editor.userStep("txtLives", Qt::Key_Down);
+    QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), QString());
+}
+
+void TestEditor::fileShrunkBeforeSaveGetsNothing()
+{
+    SaveStateFixture file;
+    exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("77"));
+    QByteArray shrunk = file.bytes().left(14000);
+    file.write(shrunk);
+
+    editor.save();
+    QCOMPARE(editor.errors,
+             QStringList{QStringLiteral("Cannot write byte 14068 of file %1: the file is too short.").arg(file.path())});
+    QCOMPARE(file.bytes(), shrunk);
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("77"));
+}
+
+void TestEditor::fileReplacedDuringSaveGetsNothing()
+{
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    const QByteArray newer(16 * 1024, '\x01');
+    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("66"));
+    editor.list(QStringLiteral("cbSuit"))->SetItemIndex(0);
+    editor.type("txtCoins", QStringLiteral("11"));
+    expected[1875] = 66;
+    expected[1891] = 0;
+
+    // Right before the suit's write opens the file: that byte still reaches the
+    // file the pass began with, the next one would reach the new file.
+    TransferSeam seam([&](Transfer transfer, qint64 offset) {
+        if (transfer == Transfer::Write && offset == 1891)
+            replaceFile(file.path(), kept, newer);
+    });
+    editor.save();
+    QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot write byte 14068 of file %1: another file has taken its place.")
+                                            .arg(file.path())});
+    QCOMPARE(file.bytes(), newer);
+    QCOMPARE(readAll(kept), expected);
+}
+
+void TestEditor::fifoSwappedInAfterTheCheckIsNeverOpened()
+{
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("55"));
+
+    std::unique_ptr<OpenWatch> watch;
+    TransferSeam seam([&](Transfer transfer, qint64) {
+        if (transfer != Transfer::Check)
+            return;
+        replaceWithFifo(file.path(), kept);
+        watch = std::make_unique<OpenWatch>(file.path());
+    });
+    editor.save();
+    QVERIFY(watch);
+    QCOMPARE(editor.errors, QStringList{cannotOpen(file.path())});
+    QCOMPARE(watch->opens(), 0);
+    QCOMPARE(readAll(kept), bytes);
 }
 
 // Without an event around it: the connection itself must catch and report.
