@@ -1,13 +1,36 @@
 #include "AboutNESten.h"
 #include "Application.h"
 #include "SMB3.h"
+#include "StartUp.h"
 #include "Version.h"
 
 #include <QIcon>
 
+#include <cstdio>
+
 int main(int argc, char *argv[])
 {
-    TApplication app(argc, argv);
+    // Before the application object, which needs a display: --help, --version and
+    // a wrong command line must not.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const StartRequest request = ParseCommandLine(arguments);
+    switch (request.action) {
+    case StartRequest::Action::Print:
+        std::fputs(request.text.toLocal8Bit().constData(), stdout);
+        return 0;
+    case StartRequest::Action::Refuse:
+        std::fputs(request.text.toLocal8Bit().constData(), stderr);
+        return StartRequest::UsageError;
+    case StartRequest::Action::Start:
+        break;
+    }
+
+    // Qt sees the program's name only: a save state named like one of Qt's own
+    // options (after "--") stays ours.
+    int qtArgc = argc > 0 ? 1 : 0;
+    TApplication app(qtArgc, argv);
     TApplication::setApplicationName(Quillborne::ApplicationName);
     TApplication::setApplicationVersion(Quillborne::ApplicationVersion);
     TApplication::setOrganizationName(Quillborne::OrganizationName);
@@ -20,6 +43,8 @@ int main(int argc, char *argv[])
     TfrmAboutNESten about(&editor); // hidden; shown modally over the editor by About
     frmAboutNESten = &about;
     editor.show();
+    if (!request.saveState.isEmpty())
+        OpenOnceShown(editor, request.saveState);
     const int result = app.exec();
     frmAboutNESten = nullptr;
     frmSMB3 = nullptr;

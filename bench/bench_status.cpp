@@ -1,5 +1,7 @@
-// How long the status passes take on a 16 KiB save state, beside the floor that
-// any in-place editor pays: one open with 34 positioned reads or writes.
+// How long the status passes take on a 16 KiB save state, beside two floors: the
+// one any in-place editor pays (one open with 34 positioned reads or writes), and
+// the one our design pays (every byte opens, locks, moves and closes on its own),
+// both as bare system calls.
 #include "Functions.h"
 #include "SMB3.h"
 #include "StatusFields.h"
@@ -12,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
@@ -94,6 +97,37 @@ void FloorOpenAnd34Writes(benchmark::State &state)
     }
 }
 BENCHMARK(FloorOpenAnd34Writes);
+
+// 34 times: open, lock, one transfer, close.
+void FloorDesign34Reads(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(saveState());
+    for (auto _ : state) {
+        for (const Status::Field &field : Status::fields()) {
+            const int fd = ::open(path.constData(), O_RDONLY);
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            unsigned char byte = 0;
+            benchmark::DoNotOptimize(::pread(fd, &byte, 1, field.offset));
+            ::close(fd);
+        }
+    }
+}
+BENCHMARK(FloorDesign34Reads);
+
+void FloorDesign34Writes(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(saveState());
+    const unsigned char byte = 1;
+    for (auto _ : state) {
+        for (const Status::Field &field : Status::fields()) {
+            const int fd = ::open(path.constData(), O_WRONLY);
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            benchmark::DoNotOptimize(::pwrite(fd, &byte, 1, field.offset));
+            ::close(fd);
+        }
+    }
+}
+BENCHMARK(FloorDesign34Writes);
 
 } // namespace
 

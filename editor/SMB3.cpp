@@ -11,9 +11,48 @@
 #include "SpinEdit.h"
 #include "StatusFields.h"
 
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QScreen>
+#include <QTimer>
+#include <QUrl>
+
+#include <vector>
 
 TfrmSMB3 *frmSMB3 = nullptr;
+
+namespace {
+
+// The one local file a drag carries, or nothing: several files, remote addresses,
+// folders and plain text are no save state to open.
+QString droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.constFirst().isLocalFile())
+        return QString();
+    const QString path = urls.constFirst().toLocalFile();
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        return QString();
+    return path;
+}
+
+// Always as a copy: a source that honours a move would delete the dropped file.
+bool acceptDrop(QDropEvent *event)
+{
+    if (droppedFile(event->mimeData()).isEmpty() || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+} // namespace
 
 TfrmSMB3::TfrmSMB3(QWidget *parent)
     : QWidget(parent)
@@ -41,11 +80,14 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
         QWidget *control = findChild<QWidget *>(field.control);
         Q_ASSERT_X(control, "TfrmSMB3", "a status field without its control");
         control->setAccessibleName(field.name);
+        const auto userChanged = [this, &field] { setBelongs(field, true); };
         if (auto *list = qobject_cast<TComboBox *>(control)) {
             list->SetItems(Status::codes(field.kind));
+            connect(list, &QComboBox::activated, this, userChanged);
         } else if (auto *box = qobject_cast<TSpinEdit *>(control)) {
             box->SetMinValue(0);
             box->SetMaxValue(Status::CountMax);
+            connect(box, &TSpinEdit::Edited, this, userChanged);
         }
         m_controls.insert(&field, control);
     }
@@ -57,6 +99,12 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     connect(ui->cmdAbout, &QPushButton::clicked, this, command(&TfrmSMB3::cmdAboutClick));
     connect(ui->cmdLoad, &QPushButton::clicked, this, command(&TfrmSMB3::cmdLoadClick));
     connect(ui->cmdSave, &QPushButton::clicked, this, command(&TfrmSMB3::cmdSaveClick));
+    // A disabled button takes no shortcut: Ctrl+S does nothing until a file is loaded.
+    ui->cmdLoad->setShortcut(QKeySequence::Open);
+    ui->cmdSave->setShortcut(QKeySequence::Save);
+    ui->cmdClose->setShortcut(QKeySequence::Quit);
+
+    setAcceptDrops(true);
 }
 
 TfrmSMB3::~TfrmSMB3() = default;
@@ -69,6 +117,26 @@ void TfrmSMB3::showEvent(QShowEvent *event)
             move(desktop->availableGeometry().center() - rect().center());
     }
     QWidget::showEvent(event);
+}
+
+void TfrmSMB3::dragEnterEvent(QDragEnterEvent *event)
+{
+    acceptDrop(event);
+}
+
+void TfrmSMB3::dragMoveEvent(QDragMoveEvent *event)
+{
+    acceptDrop(event);
+}
+
+void TfrmSMB3::dropEvent(QDropEvent *event)
+{
+    if (!acceptDrop(event))
+        return;
+    // Once the drop is over: an error box must not keep the drag's source waiting.
+    QTimer::singleShot(0, this, [this, fileName = droppedFile(event->mimeData())] {
+        TApplication::Run([this, &fileName] { OpenSaveState(fileName); });
+    });
 }
 
 int TfrmSMB3::fieldValue(const Status::Field &field) const
@@ -88,16 +156,47 @@ void TfrmSMB3::setFieldValue(const Status::Field &field, int value)
         static_cast<TComboBox *>(control)->SetItemIndex(value);
 }
 
+void TfrmSMB3::setBelongs(const Status::Field &field, bool belongs)
+{
+    if (belongs && m_belonging.contains(&field))
+        return; // a load or save pass comes here 34 times
+    QWidget *control = m_controls.value(&field);
+    const QString note = belongs ? QString()
+                                 : QStringLiteral("Not read from %1: Save leaves this byte as it is")
+                                       .arg(cdcLoadSTA->FileName());
+    control->setToolTip(note);
+    control->setAccessibleDescription(note);
+    if (belongs)
+        m_belonging.insert(&field);
+    else
+        m_belonging.remove(&field);
+}
+
 void TfrmSMB3::LoadState(const QString &FileName)
 {
-    for (const Status::Field *field : Status::loadOrder())
-        setFieldValue(*field, ReadByteAt(field->offset, FileName));
+    PassFile file(FileName);
+    for (const Status::Field *field : Status::loadOrder()) {
+        setFieldValue(*field, file.readByteAt(field->offset));
+        setBelongs(*field, true);
+    }
 }
 
 void TfrmSMB3::SaveState(const QString &FileName)
 {
-    for (const Status::Field &field : Status::fields())
-        WriteByteAt(field.offset, FileName, fieldValue(field));
+    std::vector<const Status::Field *> writes;
+    std::vector<qint64> offsets;
+    for (const Status::Field &field : Status::fields()) {
+        if (m_belonging.contains(&field) && IsByte(fieldValue(field))) {
+            writes.push_back(&field);
+            offsets.push_back(field.offset);
+        }
+    }
+    PassFile file(FileName);
+    // A file that has shrunk or is held elsewhere gets no byte at all, rather than
+    // the first few.
+    file.checkWritable(offsets);
+    for (const Status::Field *field : writes)
+        file.writeByteAt(field->offset, fieldValue(*field));
     LoadState(FileName);
 }
 
@@ -122,8 +221,21 @@ void TfrmSMB3::loadConfirmed()
         control->setEnabled(true);
     for (QWidget *control : std::as_const(m_controls))
         control->setEnabled(true);
+    // Nothing shown belongs to the new file until it has been read from there.
+    for (const Status::Field &field : Status::fields())
+        setBelongs(field, false);
+    showSaveTarget();
     if (cdcLoadSTA->FilterIndex() == 1)
         LoadState(cdcLoadSTA->FileName());
+}
+
+void TfrmSMB3::showSaveTarget()
+{
+    // Save writes into the dialog's file; the tooltip, and through it screen
+    // readers, say which.
+    ui->cmdSave->setToolTip(cdcLoadSTA->FilterIndex() == 1
+                                ? QStringLiteral("Saves into %1").arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()))
+                                : QString());
 }
 
 void TfrmSMB3::cmdSaveClick()

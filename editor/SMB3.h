@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
@@ -45,16 +46,27 @@ public Q_SLOTS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // One local file dropped on the window is a confirmed Load of it.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void loadConfirmed();
+    void showSaveTarget();
     int fieldValue(const Status::Field &field) const;
     void setFieldValue(const Status::Field &field, int value);
+    // A field belongs to the current save state once the load pass has read it
+    // from there, or once the user has changed it since the file was confirmed.
+    // Save writes no other field: after a failed Load the rest still shows
+    // another file's values.
+    void setBelongs(const Status::Field &field, bool belongs);
 
     std::unique_ptr<Ui::TfrmSMB3> ui;
     TGradientCaption *RxGradientCaption1;
     TOpenDialog *cdcLoadSTA;
     QHash<const Status::Field *, QWidget *> m_controls;
+    QSet<const Status::Field *> m_belonging;
     bool m_placed = false;
 };
 

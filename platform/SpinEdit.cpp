@@ -9,6 +9,7 @@ TSpinEdit::TSpinEdit(QWidget *parent)
     : QAbstractSpinBox(parent)
 {
     SetValue(0);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &TSpinEdit::Edited);
 }
 
 void TSpinEdit::SetMinValue(int value)
@@ -44,6 +45,7 @@ void TSpinEdit::stepBy(int steps)
 {
     SetValue(Value() + steps * m_increment);
     selectAll();
+    Q_EMIT Edited();
 }
 
 TSpinEdit::StepEnabled TSpinEdit::stepEnabled() const

@@ -33,6 +33,9 @@ public:
 Q_SIGNALS:
     // A key that cannot go into a number was refused, with a beep.
     void keyRefused();
+    // The user changed the text: typed, pasted, cut, undid or stepped. Setting
+    // the value from code does not count.
+    void Edited();
 
 protected:
     StepEnabled stepEnabled() const override;

@@ -6,12 +6,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Functions.h"
+#include "Hooks.h"
+
 #include <optional>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // A made-up save state in a temporary folder: every byte differs from its
@@ -59,14 +65,17 @@ private:
     QString m_path;
 };
 
-// Keeps a file open with an exclusive lock, as another copy of the editor would.
+// Keeps a file open with a lock, as another copy of the editor (exclusive) or a
+// reader that only keeps writers out (shared) would.
 class LockHolder
 {
 public:
-    explicit LockHolder(const QString &path)
+    enum Kind { Exclusive = LOCK_EX, Shared = LOCK_SH };
+
+    explicit LockHolder(const QString &path, Kind kind = Exclusive)
         : m_fd(::open(QFile::encodeName(path).constData(), O_RDONLY))
     {
-        m_holds = m_fd >= 0 && ::flock(m_fd, LOCK_EX) == 0;
+        m_holds = m_fd >= 0 && ::flock(m_fd, kind) == 0;
     }
     ~LockHolder() { ::close(m_fd); }
     bool holds() const { return m_holds; }
@@ -144,3 +153,75 @@ private:
             QSKIP("Running as root where files cannot be made immutable: nothing here can "    \
                   "refuse root a write");                                                      \
     } while (false)
+
+// Counts the times anything opens a path for reading or writing. A look at it
+// (stat, O_PATH) does not count.
+class OpenWatch
+{
+public:
+    explicit OpenWatch(const QString &path)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch() { ::close(m_fd); }
+
+    int opens() const
+    {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        pollfd ready = {m_fd, POLLIN, 0};
+        while (::poll(&ready, 1, 0) > 0) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            for (const char *p = buffer; p < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                count += (event->mask & IN_OPEN) ? 1 : 0;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+private:
+    int m_fd;
+};
+
+// Puts another file where path was, the way a program that saves through a new
+// file renamed over the old one does. The old file stays reachable as kept.
+inline void replaceFile(const QString &path, const QString &kept, const QByteArray &newContent)
+{
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0);
+    const QString fresh = path + QStringLiteral(".new");
+    QFile file(fresh);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(newContent), newContent.size());
+    file.close();
+    QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+// Puts a FIFO where path was; the old file stays reachable as kept.
+inline void replaceWithFifo(const QString &path, const QString &kept)
+{
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0);
+    const QByteArray fifo = QFile::encodeName(path + QStringLiteral(".fifo"));
+    QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+    QVERIFY(::rename(fifo.constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Installs a transfer hook for one test.
+class TransferSeam : public HookGuard<TransferHook>
+{
+public:
+    explicit TransferSeam(TransferHook hook)
+        : HookGuard(&SetTransferHook, std::move(hook))
+    {
+    }
+};

@@ -8,12 +8,18 @@
 #include "TestMain.h"
 #include "XServer.h"
 
+#include <QAccessible>
 #include <QDir>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTimer>
+#include <QUrl>
+#include <QWindow>
 
 #include <optional>
 
@@ -75,7 +81,22 @@ public:
         click("cmdLoad");
     }
     void save() { click("cmdSave"); }
+    // From code: a field that belongs to the file stays so, one that does not stays so.
     void type(const char *name, const QString &text) { box(name)->findChild<QLineEdit *>()->setText(text); }
+    // As the user does it, with the keyboard.
+    void userType(const char *name, const QString &text)
+    {
+        QWidget *edit = box(name)->findChild<QLineEdit *>();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, text);
+    }
+    void userStep(const char *name, Qt::Key key) { QTest::keyClick(box(name), key); }
+    // Moves the list's selection down by the given number of entries.
+    void userPick(const QString &name, int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+            QTest::keyClick(list(name), Qt::Key_Down);
+    }
 
     TfrmSMB3 form;
     QStringList captions;
@@ -122,7 +143,14 @@ private Q_SLOTS:
     void saveRightAfterLoadChangesNothing();
     void saveWritesOnlyTheFieldsThenShowsTheFile();
     void failingLoadStopsAtTheFailingField();
-    void failingSaveStopsAtTheFailingField();
+    void passOrders();
+    void failingWriteEndsThePass();
+    void failedLoadThenSave_data();
+    void failedLoadThenSave();
+    void fieldsNotReadSaySo();
+    void fileShrunkBeforeSaveGetsNothing();
+    void fileReplacedDuringSaveGetsNothing();
+    void fifoSwappedInAfterTheCheckIsNeverOpened();
 
     void failureStopsWhereTheButtonIsConnected();
     void cancelledFirstLoadChangesNothing();
@@ -133,6 +161,15 @@ private Q_SLOTS:
     void saveFailures();
     void nameWithSpacesAndNonAsciiLetters();
     void closeEndsWithoutPrompt();
+
+    void dropOfOneFileIsAConfirmedLoad_data();
+    void dropOfOneFileIsAConfirmedLoad();
+    void dropRefusedWhileDragging_data();
+    void dropRefusedWhileDragging();
+    void shortcutsLoadAndSave();
+    void saveShortcutOnlyWhileSaveIsEnabled();
+    void quitShortcutCloses();
+    void saveButtonNamesItsFile();
 };
 
 void TestEditor::startsWithOnlyLoadCloseAndAbout()
@@ -369,29 +406,227 @@ void TestEditor::failingLoadStopsAtTheFailingField()
     QCOMPARE(cut.bytes(), cutBytes);
 }
 
-void TestEditor::failingSaveStopsAtTheFailingField()
+// The order of every transfer of a Save: the check, the writes, then the reload.
+void TestEditor::passOrders()
 {
-    SaveStateFixture cut(14068, QStringLiteral("cut.ss0"));
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
     Editor editor;
-    editor.load(cut.path()); // fails at the coins, but leaves the window loaded
-    editor.errors.clear();
+    editor.load(file.path());
+    QList<QPair<Transfer, qint64>> seen;
+    TransferSeam seam([&seen](Transfer transfer, qint64 offset) { seen.append({transfer, offset}); });
 
-    QByteArray expected = cut.bytes();
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), bytes);
+
+    QList<QPair<Transfer, qint64>> expected = {{Transfer::Check, 1875}, {Transfer::Write, 1875},
+                                               {Transfer::Write, 1891}, {Transfer::Write, 14068}};
+    for (qint64 card = 14062; card <= 14064; ++card)
+        expected.append({Transfer::Write, card});
+    for (qint64 item = 14034; item <= 14061; ++item)
+        expected.append({Transfer::Write, item});
+    expected << QPair<Transfer, qint64>{Transfer::Read, 1875} << QPair<Transfer, qint64>{Transfer::Read, 14068}
+             << QPair<Transfer, qint64>{Transfer::Read, 1891};
+    for (qint64 card = 14062; card <= 14064; ++card)
+        expected.append({Transfer::Read, card});
+    for (qint64 item = 14034; item <= 14061; ++item)
+        expected.append({Transfer::Read, item});
+    QCOMPARE(seen, expected);
+}
+
+// A write that fails after the check passed (the file changed in between) ends the
+// pass there: the bytes before it stay written, no reload runs.
+void TestEditor::failingWriteEndsThePass()
+{
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
     editor.type("txtLives", QStringLiteral("9"));
     editor.list(QStringLiteral("cbSuit"))->SetItemIndex(5);
     editor.type("txtCoins", QStringLiteral("10"));
-    editor.list(QStringLiteral("cbCard1"))->SetItemIndex(2);
     editor.list(QStringLiteral("cbItem1"))->SetItemIndex(13);
-    expected[1875] = 9; // written in order: lives, suit, then the coins fail
+    expected[1875] = 9;
     expected[1891] = 5;
 
+    int writes = 0;
+    TransferSeam seam([&writes](Transfer transfer, qint64) {
+        if (transfer == Transfer::Write && ++writes == 3)
+            throw EWriteError(QStringLiteral("Stream write error"));
+    });
     editor.save();
-    QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot write byte 14068 of file %1: the file is too short.")
-                                            .arg(cut.path())});
-    QCOMPARE(cut.bytes(), expected); // cards and items untouched, length kept
-    // No reload ran: the edits are still on screen.
+    QCOMPARE(editor.errors, QStringList{QStringLiteral("Stream write error.")});
+    QCOMPARE(file.bytes(), expected);
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("10")); // no reload
     QCOMPARE(editor.list(QStringLiteral("cbItem1"))->ItemIndex(), 13);
-    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("10"));
+}
+
+enum class LoadTrouble { Locked, SharedLocked, TooShort };
+Q_DECLARE_METATYPE(LoadTrouble)
+
+void TestEditor::failedLoadThenSave_data()
+{
+    QTest::addColumn<LoadTrouble>("trouble");
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("locked, nothing edited") << LoadTrouble::Locked << false;
+    QTest::newRow("locked, lives and an item edited") << LoadTrouble::Locked << true;
+    QTest::newRow("shared lock, lives and an item edited") << LoadTrouble::SharedLocked << true;
+    QTest::newRow("too short, nothing edited") << LoadTrouble::TooShort << false;
+    QTest::newRow("too short, lives and an item edited") << LoadTrouble::TooShort << true;
+}
+
+// Load A, then a Load of B that fails: the window still shows A's values, and Save
+// must not write them into B.
+void TestEditor::failedLoadThenSave()
+{
+    QFETCH(LoadTrouble, trouble);
+    QFETCH(bool, edit);
+    SaveStateFixture a;
+    const QByteArray aBytes = exampleState(a);
+    // B ends right before the coins when too short: lives and suit are read, the rest is not.
+    SaveStateFixture b(trouble == LoadTrouble::TooShort ? 14068 : 16 * 1024, QStringLiteral("b.ss0"));
+    b.setByte(1875, 7);
+    b.setByte(1891, 1);
+    QByteArray expected = b.bytes();
+
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(a.path());
+    {
+        std::unique_ptr<LockHolder> lock;
+        if (trouble != LoadTrouble::TooShort) {
+            lock = std::make_unique<LockHolder>(
+                b.path(), trouble == LoadTrouble::Locked ? LockHolder::Exclusive : LockHolder::Shared);
+            QVERIFY(lock->holds());
+        }
+        editor.load(b.path());
+    }
+    QCOMPARE(editor.errors.size(), 1);
+    editor.errors.clear();
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("42")); // still A's
+
+    if (edit) {
+        editor.userType("txtLives", QStringLiteral("12"));
+        editor.userPick(QStringLiteral("cbItem4"), 2); // from A's "Leaf" to "Tanooki"
+        expected[1875] = 12;
+        expected[14037] = 5;
+    }
+    editor.save();
+    if (trouble == LoadTrouble::TooShort) // the reload fails at the coins again
+        QCOMPARE(editor.errors.size(), 1);
+    else
+        QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(b.bytes(), expected);
+    QCOMPARE(a.bytes(), aBytes);
+}
+
+void TestEditor::fieldsNotReadSaySo()
+{
+    SaveStateFixture a;
+    exampleState(a);
+    SaveStateFixture cut(14068, QStringLiteral("cut.ss0"));
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(a.path());
+    for (const QString &name : statusControls)
+        QCOMPARE(editor.get(name)->toolTip(), QString());
+
+    editor.load(cut.path()); // lives read, then the coins fail
+    const QString note = QStringLiteral("Not read from %1: Save leaves this byte as it is").arg(cut.path());
+    QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), QString());
+    for (const QString &name : {QStringLiteral("txtCoins"), QStringLiteral("cbSuit"), QStringLiteral("cbItem28")}) {
+        QCOMPARE(editor.get(name)->toolTip(), note);
+        QCOMPARE(editor.get(name)->accessibleDescription(), note);
+    }
+
+    // Typing, stepping and picking each make a field the user's own.
+    editor.userType("txtCoins", QStringLiteral("3"));
+    editor.userStep("txtCoins", Qt::Key_Up);
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("4"));
+    editor.get(QStringLiteral("cbCard1"))->setFocus();
+    editor.userPick(QStringLiteral("cbCard1"), 1);
+    for (const QString &name : {QStringLiteral("txtCoins"), QStringLiteral("cbCard1")}) {
+        QCOMPARE(editor.get(name)->toolTip(), QString());
+        QCOMPARE(editor.get(name)->accessibleDescription(), QString());
+    }
+    // Code setting a value is no user edit.
+    editor.list(QStringLiteral("cbSuit"))->SetItemIndex(2);
+    QCOMPARE(editor.get(QStringLiteral("cbSuit"))->toolTip(), note);
+
+    // Stepping from the keyboard counts too.
+    SaveStateFixture other(100, QStringLiteral("other.ss0"));
+    editor.load(other.path());
+    editor.get(QStringLiteral("txtLives"))->setFocus();
+    editor.userStep("txtLives", Qt::Key_Down);
+    QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), QString());
+}
+
+void TestEditor::fileShrunkBeforeSaveGetsNothing()
+{
+    SaveStateFixture file;
+    exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("77"));
+    QByteArray shrunk = file.bytes().left(14000);
+    file.write(shrunk);
+
+    editor.save();
+    QCOMPARE(editor.errors,
+             QStringList{QStringLiteral("Cannot write byte 14068 of file %1: the file is too short.").arg(file.path())});
+    QCOMPARE(file.bytes(), shrunk);
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("77"));
+}
+
+void TestEditor::fileReplacedDuringSaveGetsNothing()
+{
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    const QByteArray newer(16 * 1024, '\x01');
+    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("66"));
+    editor.list(QStringLiteral("cbSuit"))->SetItemIndex(0);
+    editor.type("txtCoins", QStringLiteral("11"));
+    expected[1875] = 66;
+    expected[1891] = 0;
+
+    // Right before the suit's write opens the file: that byte still reaches the
+    // file the pass began with, the next one would reach the new file.
+    TransferSeam seam([&](Transfer transfer, qint64 offset) {
+        if (transfer == Transfer::Write && offset == 1891)
+            replaceFile(file.path(), kept, newer);
+    });
+    editor.save();
+    QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot write byte 14068 of file %1: another file has taken its place.")
+                                            .arg(file.path())});
+    QCOMPARE(file.bytes(), newer);
+    QCOMPARE(readAll(kept), expected);
+}
+
+void TestEditor::fifoSwappedInAfterTheCheckIsNeverOpened()
+{
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("55"));
+
+    std::unique_ptr<OpenWatch> watch;
+    TransferSeam seam([&](Transfer transfer, qint64) {
+        if (transfer != Transfer::Check)
+            return;
+        replaceWithFifo(file.path(), kept);
+        watch = std::make_unique<OpenWatch>(file.path());
+    });
+    editor.save();
+    QVERIFY(watch);
+    QCOMPARE(editor.errors, QStringList{cannotOpen(file.path())});
+    QCOMPARE(watch->opens(), 0);
+    QCOMPARE(readAll(kept), bytes);
 }
 
 // Without an event around it: the connection itself must catch and report.
@@ -560,6 +795,243 @@ void TestEditor::closeEndsWithoutPrompt()
     QVERIFY(!editor.form.isVisible());
     QCOMPARE(editor.errors, QStringList());
     QCOMPARE(file.bytes(), bytes);
+}
+
+namespace {
+
+// One drag over the editor as the window system hands it to the window: enter,
+// one move, then a drop only if asked. Shift held, as a user asking for a move.
+// Gives whether the window took the drag and which action it chose.
+struct Dragged
+{
+    bool entered = false;
+    bool dropped = false;
+    Qt::DropAction action = Qt::IgnoreAction;
+};
+
+Dragged drag(Editor &editor, QWidget *over, const QMimeData &data, Qt::DropActions actions, bool drop)
+{
+    QWindow *window = editor.form.windowHandle();
+    const QPoint pos = over->mapTo(&editor.form, over->rect().center());
+    Dragged result;
+    QDragEnterEvent enter(pos, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    result.entered = enter.isAccepted();
+    QDragMoveEvent move(pos, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(window, &move);
+    result.entered = result.entered && move.isAccepted();
+    if (drop) {
+        QDropEvent dropped(pos, actions, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QCoreApplication::sendEvent(window, &dropped);
+        result.dropped = dropped.isAccepted();
+        result.action = dropped.dropAction();
+    } else {
+        result.action = move.dropAction();
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(window, &leave);
+    }
+    return result;
+}
+
+QString saveTip(const QString &path)
+{
+    return QStringLiteral("Saves into %1").arg(path);
+}
+
+} // namespace
+
+void TestEditor::dropOfOneFileIsAConfirmedLoad_data()
+{
+    QTest::addColumn<QString>("over");
+    QTest::newRow("the window's empty part") << QStringLiteral("Client");
+    QTest::newRow("the Lives box") << QStringLiteral("txtLives");
+    QTest::newRow("a disabled item list") << QStringLiteral("cbItem15");
+}
+
+void TestEditor::dropOfOneFileIsAConfirmedLoad()
+{
+    QFETCH(QString, over);
+    SaveStateFixture file(16 * 1024, QStringLiteral("dropped state.ss4"));
+    QByteArray expected = exampleState(file);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.form));
+    // As file managers offer it: the address, and the path as text besides.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(file.path())});
+    data.setText(file.path());
+
+    // Offered as a move, taken as a copy: the file must stay where it is.
+    const Dragged result = drag(editor, editor.get(over), data, Qt::CopyAction | Qt::MoveAction, true);
+    QVERIFY(result.entered);
+    QVERIFY(result.dropped);
+    QCOMPARE(result.action, Qt::CopyAction);
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(editor.list(QStringLiteral("cbSuit"))->currentText(), QStringLiteral("Racoon Suit"));
+    QVERIFY(editor.get(QStringLiteral("cbItem15"))->isEnabled());
+    QCOMPARE(editor.box("txtLives")->findChild<QLineEdit *>()->text(), QStringLiteral("5")); // no text dropped in
+    QCOMPARE(file.bytes(), expected);
+
+    // Save and the next Load dialog follow from the dropped file.
+    editor.type("txtCoins", QStringLiteral("17"));
+    expected[14068] = 17;
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), expected);
+}
+
+enum class Refused { TwoFiles, RemoteFile, PlainText, Folder, MoveOnly };
+Q_DECLARE_METATYPE(Refused)
+
+void TestEditor::dropRefusedWhileDragging_data()
+{
+    QTest::addColumn<Refused>("kind");
+    QTest::newRow("two files") << Refused::TwoFiles;
+    QTest::newRow("a remote file") << Refused::RemoteFile;
+    QTest::newRow("a path as plain text") << Refused::PlainText;
+    QTest::newRow("a folder") << Refused::Folder;
+    QTest::newRow("a file that may only be moved") << Refused::MoveOnly;
+}
+
+void TestEditor::dropRefusedWhileDragging()
+{
+    QFETCH(Refused, kind);
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    SaveStateFixture other(16 * 1024, QStringLiteral("other.ss1"));
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.form));
+
+    QMimeData data;
+    Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    switch (kind) {
+    case Refused::TwoFiles:
+        data.setUrls({QUrl::fromLocalFile(file.path()), QUrl::fromLocalFile(other.path())});
+        break;
+    case Refused::RemoteFile:
+        data.setUrls({QUrl(QStringLiteral("https://example.org/saves/World%201.ss0"))});
+        break;
+    case Refused::PlainText:
+        data.setText(file.path());
+        break;
+    case Refused::Folder:
+        data.setUrls({QUrl::fromLocalFile(file.dir())});
+        break;
+    case Refused::MoveOnly:
+        data.setUrls({QUrl::fromLocalFile(file.path())});
+        actions = Qt::MoveAction;
+        break;
+    }
+    for (const QString &over : {QStringLiteral("Client"), QStringLiteral("txtLives")}) {
+        const Dragged result = drag(editor, editor.get(over), data, actions, false);
+        QVERIFY2(!result.entered, qPrintable(over));
+    }
+    // A source that drops all the same opens nothing either.
+    const Dragged result = drag(editor, editor.get(QStringLiteral("Client")), data, actions, true);
+    QVERIFY(!result.dropped);
+    QTest::qWait(50);
+    QVERIFY(!editor.get(QStringLiteral("cmdSave"))->isEnabled());
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), bytes);
+}
+
+void TestEditor::shortcutsLoadAndSave()
+{
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    QCOMPARE(editor.get<QPushButton>(QStringLiteral("cmdLoad"))->text(), QStringLiteral("Load"));
+    QCOMPARE(editor.get<QPushButton>(QStringLiteral("cmdSave"))->text(), QStringLiteral("Save"));
+    QCOMPARE(editor.get<QPushButton>(QStringLiteral("cmdClose"))->text(), QStringLiteral("Close"));
+
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path()));
+        QTest::keyClick(&editor.form, Qt::Key_O, Qt::ControlModifier);
+        QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    }
+
+    // From inside a number box, which refuses every other letter.
+    QLineEdit *lives = editor.box("txtLives")->findChild<QLineEdit *>();
+    lives->setFocus();
+    QTRY_VERIFY(lives->hasFocus());
+    lives->setText(QStringLiteral("64"));
+    expected[1875] = 64;
+    QTest::keyClick(lives, Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(file.bytes(), expected);
+    QCOMPARE(lives->text(), QStringLiteral("64"));
+
+    // And from a list.
+    editor.list(QStringLiteral("cbItem2"))->setFocus();
+    editor.list(QStringLiteral("cbItem2"))->SetItemIndex(13);
+    expected[14035] = 13;
+    QTest::keyClick(editor.list(QStringLiteral("cbItem2")), Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(file.bytes(), expected);
+    QCOMPARE(editor.errors, QStringList());
+}
+
+void TestEditor::saveShortcutOnlyWhileSaveIsEnabled()
+{
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    QSignalSpy saves(editor.get<QPushButton>(QStringLiteral("cmdSave")), &QPushButton::clicked);
+    QSignalSpy loads(editor.get<QPushButton>(QStringLiteral("cmdLoad")), &QPushButton::clicked);
+    QTest::keyClick(&editor.form, Qt::Key_S, Qt::ControlModifier);
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, cancelDialog());
+        QTest::keyClick(&editor.form, Qt::Key_O, Qt::ControlModifier);
+        // The buttons click a moment after the key, as a pressed button shows.
+        QTRY_COMPARE(loads.count(), 1);
+    }
+    QTest::qWait(200);
+    QCOMPARE(saves.count(), 0);
+    QCOMPARE(editor.errors, QStringList());
+}
+
+void TestEditor::quitShortcutCloses()
+{
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("1")); // not saved
+
+    QTimer::singleShot(0, &editor.form, [&editor] {
+        QTest::keyClick(&editor.form, Qt::Key_Q, Qt::ControlModifier);
+    });
+    QTimer::singleShot(10000, qApp, [] { QApplication::exit(1); });
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!editor.form.isVisible());
+    QCOMPARE(file.bytes(), bytes);
+}
+
+void TestEditor::saveButtonNamesItsFile()
+{
+    SaveStateFixture first(16 * 1024, QStringLiteral("first.ss0"));
+    SaveStateFixture second(16 * 1024, QStringLiteral("second.ss7"));
+    const QString missing = QDir(first.dir()).filePath(QStringLiteral("typed.ss0"));
+    Editor editor;
+    auto *save = editor.get<QPushButton>(QStringLiteral("cmdSave"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(save);
+    QVERIFY(accessible);
+    QCOMPARE(save->toolTip(), QString());
+
+    editor.load(first.path());
+    QCOMPARE(save->toolTip(), saveTip(first.path()));
+    QCOMPARE(accessible->text(QAccessible::Description), saveTip(first.path()));
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, cancelDialog()); // a cancelled Load changes nothing
+        editor.click("cmdLoad");
+    }
+    QCOMPARE(save->toolTip(), saveTip(first.path()));
+
+    editor.load(second.path());
+    QCOMPARE(accessible->text(QAccessible::Description), saveTip(second.path()));
+    // Named even when the reading fails: Save would still write there.
+    editor.load(missing);
+    QCOMPARE(editor.errors, QStringList{cannotOpen(missing)});
+    QCOMPARE(save->toolTip(), saveTip(missing));
 }
 
 QUILLBORNE_TEST_MAIN(TestEditor)

@@ -11,7 +11,7 @@
 
 namespace {
 
-enum class Target { Missing, Directory, Fifo, Locked, ShortFile };
+enum class Target { Missing, Directory, Fifo, Locked, SharedLocked, ShortFile };
 enum class Op { Read, Write };
 
 } // namespace
@@ -34,6 +34,12 @@ private Q_SLOTS:
     void failures();
     void readOnlyFileRefusesWrite();
     void nameWithSpacesAndNonAsciiLetters();
+    void passRefusesAnotherFileUnderItsName_data();
+    void passRefusesAnotherFileUnderItsName();
+    void fifoSwappedInBeforeTheOpenIsNeverOpened_data();
+    void fifoSwappedInBeforeTheOpenIsNeverOpened();
+    void checkWritable_data();
+    void checkWritable();
 };
 
 void TestFunctions::readsOneByte_data()
@@ -115,6 +121,8 @@ void TestFunctions::failures_data()
     QTest::newRow("write FIFO, no hang") << Target::Fifo << Op::Write << cannotOpen;
     QTest::newRow("read locked") << Target::Locked << Op::Read << cannotOpen;
     QTest::newRow("write locked") << Target::Locked << Op::Write << cannotOpen;
+    QTest::newRow("read shared-locked") << Target::SharedLocked << Op::Read << cannotOpen;
+    QTest::newRow("write shared-locked") << Target::SharedLocked << Op::Write << cannotOpen;
     QTest::newRow("read past the end") << Target::ShortFile << Op::Read
         << QStringLiteral("Cannot read byte 14068 of file %1: the file is too short");
     QTest::newRow("write past the end, not lengthened") << Target::ShortFile << Op::Write
@@ -142,7 +150,9 @@ void TestFunctions::failures()
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         break;
     case Target::Locked:
-        lock = std::make_unique<LockHolder>(path);
+    case Target::SharedLocked:
+        lock = std::make_unique<LockHolder>(
+            path, target == Target::Locked ? LockHolder::Exclusive : LockHolder::Shared);
         QVERIFY(lock->holds());
         break;
     case Target::ShortFile:
@@ -193,6 +203,136 @@ void TestFunctions::nameWithSpacesAndNonAsciiLetters()
     WriteByteAt(1891, file.path(), 6);
     QCOMPARE(ReadByteAt(1891, file.path()), 6);
     QCOMPARE(file.bytes(), expected);
+}
+
+void TestFunctions::passRefusesAnotherFileUnderItsName_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::addColumn<QString>("message"); // %1 stands for the path
+    QTest::newRow("read") << Op::Read
+        << QStringLiteral("Cannot read byte 1891 of file %1: another file has taken its place");
+    QTest::newRow("write") << Op::Write
+        << QStringLiteral("Cannot write byte 1891 of file %1: another file has taken its place");
+}
+
+void TestFunctions::passRefusesAnotherFileUnderItsName()
+{
+    QFETCH(Op, op);
+    QFETCH(QString, message);
+    SaveStateFixture file;
+    QByteArray first = file.bytes();
+    const QByteArray second(16 * 1024, 'x');
+    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
+
+    PassFile pass(file.path());
+    if (op == Op::Read) {
+        QCOMPARE(pass.readByteAt(1875), static_cast<int>(static_cast<unsigned char>(first[1875])));
+    } else {
+        pass.writeByteAt(1875, 7);
+        first[1875] = 7;
+    }
+    replaceFile(file.path(), kept, second);
+    try {
+        if (op == Op::Read)
+            pass.readByteAt(1891);
+        else
+            pass.writeByteAt(1891, 6);
+        QFAIL("a pass moved on to another file");
+    } catch (const EStreamError &error) {
+        QCOMPARE(error.message(), message.arg(file.path()));
+    }
+    QCOMPARE(file.bytes(), second);
+    QCOMPARE(readAll(kept), first);
+
+    // A pass of its own may work on the new file.
+    QCOMPARE(ReadByteAt(1891, file.path()), int('x'));
+}
+
+void TestFunctions::fifoSwappedInBeforeTheOpenIsNeverOpened_data()
+{
+    QTest::addColumn<Op>("op");
+    QTest::newRow("read") << Op::Read;
+    QTest::newRow("write") << Op::Write;
+}
+
+// The swap comes after the routine has looked at its file and before it opens it:
+// the one moment where a routine that opens by name would open the FIFO.
+void TestFunctions::fifoSwappedInBeforeTheOpenIsNeverOpened()
+{
+    QFETCH(Op, op);
+    SaveStateFixture file;
+    QByteArray expected = file.bytes();
+    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
+    std::unique_ptr<OpenWatch> watch;
+    TransferSeam seam([&](Transfer, qint64) {
+        if (watch)
+            return;
+        replaceWithFifo(file.path(), kept);
+        watch = std::make_unique<OpenWatch>(file.path());
+    });
+
+    PassFile pass(file.path());
+    try {
+        if (op == Op::Read) {
+            QCOMPARE(pass.readByteAt(1875), static_cast<int>(static_cast<unsigned char>(expected[1875])));
+        } else {
+            pass.writeByteAt(1875, 9);
+            expected[1875] = 9;
+        }
+    } catch (const EStreamError &error) {
+        QFAIL(qPrintable(QStringLiteral("the transfer met the FIFO: ") + error.message()));
+    }
+    QVERIFY(watch);
+    QCOMPARE(readAll(kept), expected); // the transfer went to the file looked at
+    try {
+        if (op == Op::Read)
+            pass.readByteAt(1891);
+        else
+            pass.writeByteAt(1891, 5);
+        QFAIL("the FIFO was taken for the save state");
+    } catch (const EFOpenError &error) {
+        QCOMPARE(error.message(), QStringLiteral("Cannot open file %1").arg(file.path()));
+    }
+    QCOMPARE(watch->opens(), 0);
+    QCOMPARE(readAll(kept), expected);
+}
+
+void TestFunctions::checkWritable_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("message"); // %1 stands for the path; empty: no error
+
+    QTest::newRow("long enough") << qint64(14069) << false << QString();
+    QTest::newRow("first offset past the end in the order given") << qint64(14068) << false
+        << QStringLiteral("Cannot write byte 14068 of file %1: the file is too short");
+    QTest::newRow("every offset past the end") << qint64(100) << false
+        << QStringLiteral("Cannot write byte 1875 of file %1: the file is too short");
+    QTest::newRow("held by another program") << qint64(16 * 1024) << true
+        << QStringLiteral("Cannot open file %1");
+}
+
+void TestFunctions::checkWritable()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, locked);
+    QFETCH(QString, message);
+    SaveStateFixture file(size);
+    const QByteArray before = file.bytes();
+    std::unique_ptr<LockHolder> lock;
+    if (locked) {
+        lock = std::make_unique<LockHolder>(file.path(), LockHolder::Shared);
+        QVERIFY(lock->holds());
+    }
+
+    QString raised;
+    try {
+        PassFile(file.path()).checkWritable({1875, 1891, 14068, 14062});
+    } catch (const EStreamError &error) {
+        raised = error.message();
+    }
+    QCOMPARE(raised, message.isEmpty() ? QString() : message.arg(file.path()));
+    QCOMPARE(file.bytes(), before);
 }
 
 QTEST_GUILESS_MAIN(TestFunctions)

@@ -59,17 +59,25 @@ void tst_Resources::desktopFilesAgreeOnNames()
     const QString dir = QStringLiteral(QUILLBORNE_FREEDESKTOP_DIR "/");
     const QString entry = ReadText(dir + id + QStringLiteral(".desktop"));
     const QString metainfo = ReadText(dir + id + QStringLiteral(".metainfo.xml"));
+    const QString mime = ReadText(dir + id + QStringLiteral(".mime.xml"));
     QVERIFY(!entry.isEmpty());
     QVERIFY(!metainfo.isEmpty());
+    QVERIFY(!mime.isEmpty());
 
     QCOMPARE(Capture(entry, QStringLiteral("^Name=(.*)$")), QStringLiteral("Quillborne"));
-    QCOMPARE(Capture(entry, QStringLiteral("^Exec=(.*)$")), QStringLiteral("quillborne"));
+    QCOMPARE(Capture(entry, QStringLiteral("^Exec=(.*)$")), QStringLiteral("quillborne %f"));
     QCOMPARE(Capture(entry, QStringLiteral("^Icon=(.*)$")), id);
     QCOMPARE(Capture(metainfo, QStringLiteral("<id>(.*)</id>")), id);
     QCOMPARE(Capture(metainfo, QStringLiteral("<launchable type=\"desktop-id\">(.*)</launchable>")),
         id + QStringLiteral(".desktop"));
     QCOMPARE(Capture(metainfo, QStringLiteral("<binary>(.*)</binary>")), QStringLiteral("quillborne"));
     QCOMPARE(Capture(metainfo, QStringLiteral("<name>(.*)</name>")), QStringLiteral("Quillborne"));
+
+    // The program is offered for the type the MIME package defines.
+    const QString type = QStringLiteral("application/x-nesten-save-state");
+    QCOMPARE(Capture(mime, QStringLiteral("<mime-type type=\"(.*)\">")), type);
+    QCOMPARE(Capture(entry, QStringLiteral("^MimeType=(.*)$")), type + QLatin1Char(';'));
+    QCOMPARE(Capture(metainfo, QStringLiteral("<mediatype>(.*)</mediatype>")), type);
 }
 
 QTEST_GUILESS_MAIN(tst_Resources)

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdint>
+
+// The one place where a save state meets the operating system; each platform has
+// a file of its own. Nothing here throws: the routines in Functions.cpp turn
+// refusals into the errors the user sees.
+
+// Which file a name led to: the same identity means the same file, whatever its
+// name is now.
+struct FileIdentity
+{
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+
+    friend bool operator==(const FileIdentity &a, const FileIdentity &b)
+    {
+        return a.device == b.device && a.file == b.file;
+    }
+    friend bool operator!=(const FileIdentity &a, const FileIdentity &b) { return !(a == b); }
+};
+
+// A save state held for one routine. find() looks at what a name leads to without
+// opening it for any transfer, so a device or a FIFO is refused before it can act;
+// open() then opens that very file, not whatever the name leads to by then, for
+// this holder alone. The destructor lets go on every path.
+class ExclusiveFile
+{
+public:
+    enum Mode { ForReading, ForWriting };
+
+    ExclusiveFile() = default;
+    ~ExclusiveFile();
+    ExclusiveFile(const ExclusiveFile &) = delete;
+    ExclusiveFile &operator=(const ExclusiveFile &) = delete;
+
+    // False when the name leads to nothing, or to anything but a regular file.
+    bool find(const QString &fileName);
+    FileIdentity identity() const { return m_identity; }
+
+    // After a successful find(): false when the file cannot be opened in this mode
+    // or another program holds it. Never creates or truncates.
+    bool open(Mode mode);
+    // The file's length when it was found.
+    qint64 size() const { return m_size; }
+
+    // -1 on error, else the number of bytes moved (0 or 1).
+    long long readByte(qint64 offset, unsigned char *byte);
+    long long writeByte(qint64 offset, unsigned char byte);
+
+    // False when the system reports an error at the close: on network file systems
+    // a write may fail only then.
+    bool close();
+
+private:
+    void release();
+
+    FileIdentity m_identity;
+    qint64 m_size = 0;
+#ifdef Q_OS_WIN
+    void *m_found = nullptr; // HANDLE, opened without access to the data
+    void *m_handle = nullptr;
+#else
+    int m_found = -1; // an O_PATH handle where the system has them
+    int m_fd = -1;
+    QByteArray m_path; // where it has not
+
+#endif
+};

@@ -1,0 +1,86 @@
+#include "ExclusiveFile.h"
+
+#include <windows.h>
+
+ExclusiveFile::~ExclusiveFile()
+{
+    release();
+}
+
+void ExclusiveFile::release()
+{
+    for (void **handle : {&m_handle, &m_found}) {
+        if (*handle)
+            ::CloseHandle(*handle);
+        *handle = nullptr;
+    }
+}
+
+bool ExclusiveFile::find(const QString &fileName)
+{
+    release();
+    // No access to the data, sharing everything: finding the file disturbs nobody,
+    // and ReOpenFile later reaches this very file whatever its name leads to then.
+    HANDLE found = ::CreateFileW(reinterpret_cast<const wchar_t *>(fileName.utf16()), 0,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (found == INVALID_HANDLE_VALUE)
+        return false;
+    m_found = found;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(found) != FILE_TYPE_DISK || !::GetFileInformationByHandle(found, &info)
+        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    m_identity = {info.dwVolumeSerialNumber,
+                  (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    m_size = static_cast<qint64>((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    return true;
+}
+
+bool ExclusiveFile::open(Mode mode)
+{
+    // Sharing nothing: no other program opens the file while we hold it, and we
+    // are refused while another one holds it.
+    HANDLE handle = ::ReOpenFile(m_found, mode == ForReading ? GENERIC_READ : GENERIC_WRITE, 0, 0);
+    ::CloseHandle(m_found);
+    m_found = nullptr;
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    m_handle = handle;
+    return true;
+}
+
+namespace {
+OVERLAPPED at(qint64 offset)
+{
+    OVERLAPPED position = {};
+    position.Offset = static_cast<DWORD>(offset);
+    position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return position;
+}
+} // namespace
+
+long long ExclusiveFile::readByte(qint64 offset, unsigned char *byte)
+{
+    OVERLAPPED position = at(offset);
+    DWORD moved = 0;
+    if (!::ReadFile(m_handle, byte, 1, &moved, &position))
+        return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return moved;
+}
+
+long long ExclusiveFile::writeByte(qint64 offset, unsigned char byte)
+{
+    OVERLAPPED position = at(offset);
+    DWORD moved = 0;
+    if (!::WriteFile(m_handle, &byte, 1, &moved, &position))
+        return -1;
+    return moved;
+}
+
+bool ExclusiveFile::close()
+{
+    void *handle = m_handle;
+    m_handle = nullptr;
+    return ::CloseHandle(handle) != 0;
+}
