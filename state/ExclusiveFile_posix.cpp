@@ -27,6 +27,17 @@ FileIdentity identityOf(const struct stat &st)
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+#ifdef O_PATH
+// The folder of this process's handles under /proc, looked up once; it holds no
+// save state. Through a handle's entry there, open() reopens the file found, even
+// if its name leads somewhere else by now.
+int handleEntries()
+{
+    static const int entries = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return entries;
+}
+#endif
+
 bool lock(int fd, ExclusiveFile::Mode mode)
 {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -46,6 +57,16 @@ ExclusiveFile::~ExclusiveFile()
 
 void ExclusiveFile::release()
 {
+#ifdef __linux__
+    // Both handles in one call when they are neighbours, as they mostly are: the
+    // range then holds nothing else, and a read costs one system call less. A
+    // write closes on its own in close(), which must see the close's error.
+    if (m_found >= 0 && m_fd >= 0 && (m_fd == m_found + 1 || m_found == m_fd + 1)) {
+        const unsigned first = static_cast<unsigned>(qMin(m_fd, m_found));
+        if (::close_range(first, first + 1, 0) == 0)
+            m_fd = m_found = -1;
+    }
+#endif
     for (int *fd : {&m_fd, &m_found}) {
         if (*fd >= 0)
             ::close(*fd);
@@ -61,6 +82,7 @@ bool ExclusiveFile::find(const QString &fileName)
     // A handle on the name alone moves no data, so even a device or a FIFO cannot
     // act on being found.
     const QByteArray path = QFile::encodeName(fileName);
+    handleEntries(); // first, so that the two handles of a routine are neighbours
     m_found = retried([&] { return ::open(path.constData(), O_PATH | O_CLOEXEC); });
     struct stat st;
     if (m_found < 0 || ::fstat(m_found, &st) != 0 || !S_ISREG(st.st_mode))
@@ -74,16 +96,10 @@ bool ExclusiveFile::find(const QString &fileName)
 
 bool ExclusiveFile::open(Mode mode)
 {
-    // The handle's own entry under /proc reopens the file that was found, even if
-    // its name leads somewhere else by now. The folder of those entries is looked
-    // up once; it holds no save state.
-    static const int entries = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
     char entry[16];
     std::snprintf(entry, sizeof entry, "%d", m_found);
     const int access = (mode == ForReading ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY;
-    m_fd = retried([&] { return ::openat(entries, entry, access); });
-    ::close(m_found);
-    m_found = -1;
+    m_fd = retried([&] { return ::openat(handleEntries(), entry, access); });
     return m_fd >= 0 && lock(m_fd, mode);
 }
 
@@ -124,6 +140,9 @@ long long ExclusiveFile::writeByte(qint64 offset, unsigned char byte)
 
 bool ExclusiveFile::close()
 {
+    if (m_found >= 0)
+        ::close(m_found);
+    m_found = -1;
     const int fd = m_fd;
     m_fd = -1;
     return ::close(fd) == 0; // also lets go of the lock
