@@ -83,19 +83,31 @@ public:
     void save() { click("cmdSave"); }
     // From code: a field that belongs to the file stays so, one that does not stays so.
     void type(const char *name, const QString &text) { box(name)->findChild<QLineEdit *>()->setText(text); }
-    // As the user does it, with the keyboard.
+    // As the user does it, with keys pressed on the X server's keyboard. The
+    // window must be active.
     void userType(const char *name, const QString &text)
     {
-        QWidget *edit = box(name)->findChild<QLineEdit *>();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(edit, text);
+        focus(box(name));
+        box(name)->selectAll(); // selecting is no edit
+        for (const QChar c : text)
+            QVERIFY(XServer::keyClick(XServer::Key::Char(c.toLatin1())));
     }
-    void userStep(const char *name, Qt::Key key) { QTest::keyClick(box(name), key); }
+    void userStep(const char *name, quint32 keysym)
+    {
+        focus(box(name));
+        QVERIFY(XServer::keyClick(keysym));
+    }
     // Moves the list's selection down by the given number of entries.
     void userPick(const QString &name, int steps)
     {
+        focus(list(name));
         for (int i = 0; i < steps; ++i)
-            QTest::keyClick(list(name), Qt::Key_Down);
+            QVERIFY(XServer::keyClick(XServer::Key::Down));
+    }
+    static void focus(QWidget *control)
+    {
+        control->setFocus();
+        QTRY_VERIFY(control->hasFocus());
     }
 
     TfrmSMB3 form;
@@ -542,9 +554,8 @@ void TestEditor::fieldsNotReadSaySo()
 
     // Typing, stepping and picking each make a field the user's own.
     editor.userType("txtCoins", QStringLiteral("3"));
-    editor.userStep("txtCoins", Qt::Key_Up);
+    editor.userStep("txtCoins", XServer::Key::Up);
     QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("4"));
-    editor.get(QStringLiteral("cbCard1"))->setFocus();
     editor.userPick(QStringLiteral("cbCard1"), 1);
     for (const QString &name : {QStringLiteral("txtCoins"), QStringLiteral("cbCard1")}) {
         QCOMPARE(editor.get(name)->toolTip(), QString());
@@ -557,8 +568,7 @@ void TestEditor::fieldsNotReadSaySo()
     // Stepping from the keyboard counts too.
     SaveStateFixture other(100, QStringLiteral("other.ss0"));
     editor.load(other.path());
-    editor.get(QStringLiteral("txtLives"))->setFocus();
-    editor.userStep("txtLives", Qt::Key_Down);
+    editor.userStep("txtLives", XServer::Key::Down);
     QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), QString());
 }
 
