@@ -4,6 +4,16 @@
 
 #include <QTest>
 
+// The control a window definition names; a test without it cannot go on.
+template<typename T = QWidget>
+T *controlOf(const QObject &window, const QString &name)
+{
+    T *control = window.findChild<T *>(name);
+    if (!control)
+        qFatal("no control %s", qPrintable(name));
+    return control;
+}
+
 // Like QTEST_MAIN, with our application object, so that failures reach the same
 // reporter as in the program.
 #define QUILLBORNE_TEST_MAIN(TestObject)                                       \

@@ -53,13 +53,7 @@ public:
     }
 
     template<typename T = QWidget>
-    T *control(const char *name) const
-    {
-        T *widget = about.findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
+    T *control(const char *name) const { return controlOf<T>(about, QLatin1String(name)); }
 
     // Clicks the editor's About button and, once the About window is up and
     // active inside its modal loop, runs answer on it. Returns when the modal

@@ -63,13 +63,7 @@ public:
     ~Editor() { TApplication::SetExceptionHook({}); }
 
     template<typename T = QWidget>
-    T *get(const QString &name) const
-    {
-        T *widget = form.findChild<T *>(name);
-        if (!widget)
-            qFatal("no control %s", qPrintable(name));
-        return widget;
-    }
+    T *get(const QString &name) const { return controlOf<T>(form, name); }
     TSpinEdit *box(const char *name) const { return get<TSpinEdit>(QLatin1String(name)); }
     TComboBox *list(const QString &name) const { return get<TComboBox>(name); }
 

@@ -28,13 +28,7 @@ public:
     ~ShownEditor() { TApplication::SetExceptionHook({}); }
 
     template<typename T = QWidget>
-    T *get(const char *name) const
-    {
-        T *widget = form.findChild<T *>(QLatin1String(name));
-        if (!widget)
-            qFatal("no control %s", name);
-        return widget;
-    }
+    T *get(const char *name) const { return controlOf<T>(form, QLatin1String(name)); }
 
     TfrmSMB3 form;
     QStringList errors;
