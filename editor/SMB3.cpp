@@ -163,7 +163,7 @@ void TfrmSMB3::setBelongs(const Status::Field &field, bool belongs)
     QWidget *control = m_controls.value(&field);
     const QString note = belongs ? QString()
                                  : QStringLiteral("Not read from %1: Save leaves this byte as it is")
-                                       .arg(cdcLoadSTA->FileName());
+                                       .arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()));
     control->setToolTip(note);
     control->setAccessibleDescription(note);
     if (belongs)

@@ -27,8 +27,9 @@ public:
 
     // Reads the 34 status fields of the file into the controls, one by one.
     void LoadState(const QString &FileName);
-    // Writes the 34 fields from the controls into the file, then loads them back so
-    // that the window shows what the file now holds.
+    // Writes the fields that belong to the file from the controls into it, after
+    // checking that all of them can be written, then loads the 34 back so that the
+    // window shows what the file now holds.
     void SaveState(const QString &FileName);
 
     // Everything that opens a save state without the Load dialog comes here: the
