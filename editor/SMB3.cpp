@@ -175,6 +175,11 @@ void TfrmSMB3::setBelongs(const Status::Field &field, bool belongs)
 void TfrmSMB3::LoadState(const QString &FileName)
 {
     PassFile file(FileName);
+    loadPass(file);
+}
+
+void TfrmSMB3::loadPass(PassFile &file)
+{
     for (const Status::Field *field : Status::loadOrder()) {
         setFieldValue(*field, file.readByteAt(field->offset));
         setBelongs(*field, true);
@@ -197,7 +202,9 @@ void TfrmSMB3::SaveState(const QString &FileName)
     file.checkWritable(offsets);
     for (const Status::Field *field : writes)
         file.writeByteAt(field->offset, fieldValue(*field));
-    LoadState(FileName);
+    // From the same file: had another one taken its place, the window would show
+    // that file's values as if the edits had been saved.
+    loadPass(file);
 }
 
 void TfrmSMB3::cmdLoadClick()

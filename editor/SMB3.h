@@ -9,6 +9,7 @@
 namespace Status {
 struct Field;
 }
+class PassFile;
 namespace Ui {
 class TfrmSMB3;
 }
@@ -54,6 +55,7 @@ protected:
 
 private:
     void loadConfirmed();
+    void loadPass(PassFile &file);
     void showSaveTarget();
     int fieldValue(const Status::Field &field) const;
     void setFieldValue(const Status::Field &field, int value);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -45,7 +44,7 @@ public:
     // After a successful find(): false when the file cannot be opened in this mode
     // or another program holds it. Never creates or truncates.
     bool open(Mode mode);
-    // The file's length when it was found.
+    // The file's length once open for writing.
     qint64 size() const { return m_size; }
 
     // -1 on error, else the number of bytes moved (0 or 1).
@@ -65,9 +64,7 @@ private:
     void *m_found = nullptr; // HANDLE, opened without access to the data
     void *m_handle = nullptr;
 #else
-    int m_found = -1; // an O_PATH handle where the system has them
+    int m_found = -1; // O_PATH
     int m_fd = -1;
-    QByteArray m_path; // where it has not
-
 #endif
 };

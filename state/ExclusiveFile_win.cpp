@@ -33,7 +33,6 @@ bool ExclusiveFile::find(const QString &fileName)
         return false;
     m_identity = {info.dwVolumeSerialNumber,
                   (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    m_size = static_cast<qint64>((std::uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     return true;
 }
 
@@ -47,6 +46,11 @@ bool ExclusiveFile::open(Mode mode)
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     m_handle = handle;
+    // A write must not lengthen the file: its length counts once it is ours alone.
+    LARGE_INTEGER size;
+    if (mode == ForWriting && !::GetFileSizeEx(handle, &size))
+        return false;
+    m_size = mode == ForWriting ? size.QuadPart : 0;
     return true;
 }
 

@@ -40,6 +40,7 @@ private Q_SLOTS:
     void fifoSwappedInBeforeTheOpenIsNeverOpened();
     void checkWritable_data();
     void checkWritable();
+    void writeMeasuresTheFileItOpened();
 };
 
 void TestFunctions::readsOneByte_data()
@@ -304,7 +305,7 @@ void TestFunctions::checkWritable_data()
     QTest::addColumn<QString>("message"); // %1 stands for the path; empty: no error
 
     QTest::newRow("long enough") << qint64(14069) << false << QString();
-    QTest::newRow("first offset past the end in the order given") << qint64(14068) << false
+    QTest::newRow("first offset past the end in the order given, not the lowest") << qint64(14062) << false
         << QStringLiteral("Cannot write byte 14068 of file %1: the file is too short");
     QTest::newRow("every offset past the end") << qint64(100) << false
         << QStringLiteral("Cannot write byte 1875 of file %1: the file is too short");
@@ -333,6 +334,23 @@ void TestFunctions::checkWritable()
     }
     QCOMPARE(raised, message.isEmpty() ? QString() : message.arg(file.path()));
     QCOMPARE(file.bytes(), before);
+}
+
+// Another program cuts the file after the routine has found it: the length that
+// counts is the one of the file opened, or the write would lengthen it again.
+void TestFunctions::writeMeasuresTheFileItOpened()
+{
+    SaveStateFixture file;
+    const QByteArray cut = file.bytes().left(100);
+    TransferSeam seam([&](Transfer, qint64) { file.write(cut); });
+    try {
+        WriteByteAt(14068, file.path(), 42);
+        QFAIL("no error raised");
+    } catch (const EWriteError &error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("Cannot write byte 14068 of file %1: the file is too short").arg(file.path()));
+    }
+    QCOMPARE(file.bytes(), cut);
 }
 
 QTEST_GUILESS_MAIN(TestFunctions)

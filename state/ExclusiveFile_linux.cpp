@@ -27,16 +27,15 @@ FileIdentity identityOf(const struct stat &st)
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-#ifdef O_PATH
 // The folder of this process's handles under /proc, looked up once; it holds no
 // save state. Through a handle's entry there, open() reopens the file found, even
-// if its name leads somewhere else by now.
+// if its name leads somewhere else by now. Without /proc every file is refused
+// rather than opened unchecked.
 int handleEntries()
 {
     static const int entries = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
     return entries;
 }
-#endif
 
 bool lock(int fd, ExclusiveFile::Mode mode)
 {
@@ -57,7 +56,6 @@ ExclusiveFile::~ExclusiveFile()
 
 void ExclusiveFile::release()
 {
-#ifdef __linux__
     // Both handles in one call when they are neighbours, as they mostly are: the
     // range then holds nothing else, and a read costs one system call less. A
     // write closes on its own in close(), which must see the close's error.
@@ -66,15 +64,12 @@ void ExclusiveFile::release()
         if (::close_range(first, first + 1, 0) == 0)
             m_fd = m_found = -1;
     }
-#endif
     for (int *fd : {&m_fd, &m_found}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
     }
 }
-
-#ifdef O_PATH
 
 bool ExclusiveFile::find(const QString &fileName)
 {
@@ -88,9 +83,6 @@ bool ExclusiveFile::find(const QString &fileName)
     if (m_found < 0 || ::fstat(m_found, &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     m_identity = identityOf(st);
-    // Taken before the lock, which keeps out only other lockers (another copy of
-    // this editor), and they never change a length.
-    m_size = static_cast<qint64>(st.st_size);
     return true;
 }
 
@@ -100,33 +92,16 @@ bool ExclusiveFile::open(Mode mode)
     std::snprintf(entry, sizeof entry, "%d", m_found);
     const int access = (mode == ForReading ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY;
     m_fd = retried([&] { return ::openat(handleEntries(), entry, access); });
-    return m_fd >= 0 && lock(m_fd, mode);
-}
-
-#else // no O_PATH: look first, then check that the file opened is the one looked at
-
-bool ExclusiveFile::find(const QString &fileName)
-{
-    release();
-    m_path = QFile::encodeName(fileName);
-    struct stat st;
-    if (::stat(m_path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (m_fd < 0 || !lock(m_fd, mode))
         return false;
-    m_identity = identityOf(st);
-    m_size = static_cast<qint64>(st.st_size);
+    // A write must not lengthen the file: its length counts once the lock is ours.
+    struct stat st;
+    if (mode == ForWriting && ::fstat(m_fd, &st) != 0)
+        return false;
+    m_size = mode == ForWriting ? static_cast<qint64>(st.st_size) : 0;
     return true;
 }
 
-bool ExclusiveFile::open(Mode mode)
-{
-    const int access = (mode == ForReading ? O_RDONLY : O_WRONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    m_fd = retried([&] { return ::open(m_path.constData(), access); });
-    struct stat st;
-    return m_fd >= 0 && ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) && identityOf(st) == m_identity
-        && lock(m_fd, mode);
-}
-
-#endif
 
 long long ExclusiveFile::readByte(qint64 offset, unsigned char *byte)
 {
