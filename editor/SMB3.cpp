@@ -34,7 +34,13 @@ QString droppedFile(const QMimeData *data)
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.constFirst().isLocalFile())
         return QString();
-    const QString path = urls.constFirst().toLocalFile();
+    // file://server/x is a file on another machine, which would read here as the
+    // local /server/x; only no host, or this machine's own name, means this one.
+    QUrl url = urls.constFirst();
+    if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
+        return QString();
+    url.setHost(QString());
+    const QString path = url.toLocalFile();
     if (path.isEmpty() || QFileInfo(path).isDir())
         return QString();
     return path;
@@ -247,6 +253,9 @@ void TfrmSMB3::showSaveTarget()
 
 void TfrmSMB3::cmdSaveClick()
 {
+    // As a click does, even from Ctrl+S: the number box being edited loses the
+    // focus first, so that a number out of range is corrected before it is saved.
+    ui->cmdSave->setFocus(Qt::ShortcutFocusReason);
     if (cdcLoadSTA->FilterIndex() == 1)
         SaveState(cdcLoadSTA->FileName());
 }

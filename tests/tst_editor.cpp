@@ -157,6 +157,8 @@ private Q_SLOTS:
     void fileShrunkBeforeSaveGetsNothing();
     void fileReplacedDuringSaveGetsNothing();
     void fifoSwappedInAfterTheCheckIsNeverOpened();
+    void reloadRefusesAFileReplacedDuringTheSave();
+    void saveShortcutCorrectsTheBoxBeingEdited();
 
     void failureStopsWhereTheButtonIsConnected();
     void cancelledFirstLoadChangesNothing();
@@ -633,6 +635,47 @@ void TestEditor::fifoSwappedInAfterTheCheckIsNeverOpened()
     QCOMPARE(readAll(kept), bytes);
 }
 
+// The writes all reached the file the pass began with; the reload must not show
+// another file's values as if the edits had been lost.
+void TestEditor::reloadRefusesAFileReplacedDuringTheSave()
+{
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    const QByteArray newer(16 * 1024, '\x01');
+    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("66"));
+    expected[1875] = 66;
+
+    TransferSeam seam([&](Transfer transfer, qint64 offset) {
+        if (transfer == Transfer::Write && offset == 14061)
+            replaceFile(file.path(), kept, newer);
+    });
+    editor.save();
+    QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot read byte 1875 of file %1: another file has taken its place.")
+                                            .arg(file.path())});
+    QCOMPARE(readAll(kept), expected);
+    QCOMPARE(file.bytes(), newer);
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("66"));
+}
+
+// Ctrl+S leaves the focus where it was; the number typed must still be corrected
+// as when the button is clicked.
+void TestEditor::saveShortcutCorrectsTheBoxBeingEdited()
+{
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(file.path());
+    editor.userType("txtLives", QStringLiteral("150"));
+    expected[1875] = 99;
+    QVERIFY(XServer::keyClick(XServer::Key::Char('s'), Qt::ControlModifier));
+    QTRY_COMPARE(file.bytes(), expected);
+    QCOMPARE(editor.errors, QStringList());
+}
+
 // Without an event around it: the connection itself must catch and report.
 void TestEditor::failureStopsWhereTheButtonIsConnected()
 {
@@ -884,7 +927,7 @@ void TestEditor::dropOfOneFileIsAConfirmedLoad()
     QCOMPARE(file.bytes(), expected);
 }
 
-enum class Refused { TwoFiles, RemoteFile, PlainText, Folder, MoveOnly };
+enum class Refused { TwoFiles, RemoteFile, FileOnAnotherHost, PlainText, Folder, MoveOnly };
 Q_DECLARE_METATYPE(Refused)
 
 void TestEditor::dropRefusedWhileDragging_data()
@@ -892,6 +935,7 @@ void TestEditor::dropRefusedWhileDragging_data()
     QTest::addColumn<Refused>("kind");
     QTest::newRow("two files") << Refused::TwoFiles;
     QTest::newRow("a remote file") << Refused::RemoteFile;
+    QTest::newRow("a file on another host") << Refused::FileOnAnotherHost;
     QTest::newRow("a path as plain text") << Refused::PlainText;
     QTest::newRow("a folder") << Refused::Folder;
     QTest::newRow("a file that may only be moved") << Refused::MoveOnly;
@@ -914,6 +958,9 @@ void TestEditor::dropRefusedWhileDragging()
         break;
     case Refused::RemoteFile:
         data.setUrls({QUrl(QStringLiteral("https://example.org/saves/World%201.ss0"))});
+        break;
+    case Refused::FileOnAnotherHost: // would read as the local file under /server
+        data.setUrls({QUrl(QStringLiteral("file://server") + file.path())});
         break;
     case Refused::PlainText:
         data.setText(file.path());
