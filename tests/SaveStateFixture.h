@@ -65,6 +65,23 @@ private:
     QString m_path;
 };
 
+// The example save state: every field holds a value the editor can show. Returns
+// the file's bytes.
+inline QByteArray exampleState(SaveStateFixture &file)
+{
+    QByteArray bytes = file.bytes();
+    bytes[1875] = 5;   // lives
+    bytes[1891] = 3;   // Racoon Suit
+    bytes[14068] = 42; // coins
+    bytes[14062] = 1;
+    bytes[14063] = 0;
+    bytes[14064] = 3;
+    for (int i = 0; i < 28; ++i)
+        bytes[14034 + i] = static_cast<char>(i % 14);
+    file.write(bytes);
+    return bytes;
+}
+
 // Keeps a file open with a lock, as another copy of the editor (exclusive) or a
 // reader that only keeps writers out (shared) would.
 class LockHolder

@@ -109,22 +109,6 @@ public:
     QStringList errors;
 };
 
-// The example save state: every field holds a value the editor can show.
-QByteArray exampleState(SaveStateFixture &file)
-{
-    QByteArray bytes = file.bytes();
-    bytes[1875] = 5;   // lives
-    bytes[1891] = 3;   // Racoon Suit
-    bytes[14068] = 42; // coins
-    bytes[14062] = 1;
-    bytes[14063] = 0;
-    bytes[14064] = 3;
-    for (int i = 0; i < 28; ++i)
-        bytes[14034 + i] = static_cast<char>(i % 14);
-    file.write(bytes);
-    return bytes;
-}
-
 QString cannotOpen(const QString &path)
 {
     return QStringLiteral("Cannot open file %1.").arg(path);

@@ -35,16 +35,6 @@ public:
     QList<bool> exposedAtError;
 };
 
-QByteArray exampleState(SaveStateFixture &file)
-{
-    QByteArray bytes = file.bytes();
-    bytes[1875] = 5;   // lives
-    bytes[1891] = 3;   // Racoon Suit
-    bytes[14068] = 42; // coins
-    file.write(bytes);
-    return bytes;
-}
-
 struct Run
 {
     int exitCode = -1;
