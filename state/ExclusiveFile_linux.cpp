@@ -102,7 +102,6 @@ bool ExclusiveFile::open(Mode mode)
     return true;
 }
 
-
 long long ExclusiveFile::readByte(qint64 offset, unsigned char *byte)
 {
     return retried([&] { return ::pread(m_fd, byte, 1, static_cast<off_t>(offset)); });
