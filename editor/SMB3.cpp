@@ -8,18 +8,19 @@
 #include "Functions.h"
 #include "GradientCaption.h"
 #include "OpenDialog.h"
+#include "PassFile.h"
 #include "SpinEdit.h"
 #include "StatusFields.h"
 
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
-
-#include <vector>
 
 TfrmSMB3 *frmSMB3 = nullptr;
 
@@ -65,6 +66,7 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     , ui(std::make_unique<Ui::TfrmSMB3>())
     , RxGradientCaption1(new TGradientCaption(this))
     , cdcLoadSTA(new TOpenDialog(this))
+    , m_watcher(new QFileSystemWatcher(this))
 {
     ui->setupUi(this);
     RxGradientCaption1->setObjectName(QStringLiteral("RxGradientCaption1"));
@@ -82,21 +84,38 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     cdcLoadSTA->SetTitle(QStringLiteral("Please choose a save state"));
     cdcLoadSTA->SetFilter(QStringLiteral("NESten Save State (*.ss*)|*.ss*"));
 
-    for (const Status::Field &field : Status::fields()) {
-        QWidget *control = findChild<QWidget *>(field.control);
-        Q_ASSERT_X(control, "TfrmSMB3", "a status field without its control");
-        control->setAccessibleName(field.name);
-        const auto userChanged = [this, &field] { setBelongs(field, true); };
-        if (auto *list = qobject_cast<TComboBox *>(control)) {
-            list->SetItems(Status::codes(field.kind));
+    // In the order of the field map: lives, suit, coins, cards 1-3, items 1-28.
+    const std::vector<QWidget *> controls = {
+        ui->txtLives, ui->cbSuit,   ui->txtCoins, ui->cbCard1,  ui->cbCard2,  ui->cbCard3,  ui->cbItem1,
+        ui->cbItem2,  ui->cbItem3,  ui->cbItem4,  ui->cbItem5,  ui->cbItem6,  ui->cbItem7,  ui->cbItem8,
+        ui->cbItem9,  ui->cbItem10, ui->cbItem11, ui->cbItem12, ui->cbItem13, ui->cbItem14, ui->cbItem15,
+        ui->cbItem16, ui->cbItem17, ui->cbItem18, ui->cbItem19, ui->cbItem20, ui->cbItem21, ui->cbItem22,
+        ui->cbItem23, ui->cbItem24, ui->cbItem25, ui->cbItem26, ui->cbItem27, ui->cbItem28,
+    };
+    Q_ASSERT(controls.size() == Status::fields().size());
+    m_fields.reserve(controls.size());
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        m_fields.push_back({&Status::fields()[i], controls[i], std::nullopt, false});
+    for (FieldRecord &field : m_fields) {
+        field.control->setAccessibleName(field.field->name);
+        const auto userChanged = [this, &field] { setChanged(field); };
+        if (auto *list = qobject_cast<TComboBox *>(field.control)) {
+            list->SetItems(Status::codes(field.field->kind));
             connect(list, &QComboBox::activated, this, userChanged);
-        } else if (auto *box = qobject_cast<TSpinEdit *>(control)) {
+        } else if (auto *box = qobject_cast<TSpinEdit *>(field.control)) {
             box->SetMinValue(0);
             box->SetMaxValue(Status::CountMax);
             connect(box, &TSpinEdit::Edited, this, userChanged);
         }
-        m_controls.insert(&field, control);
     }
+
+    // One save by the emulator touches the file and its folder several times.
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(200);
+    connect(&m_quiet, &QTimer::timeout, this, &TfrmSMB3::fileMayHaveChanged);
+    const auto changed = [this] { m_quiet.start(); };
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
 
     const auto command = [this](void (TfrmSMB3::*handler)()) {
         return [this, handler] { TApplication::Run([this, handler] { (this->*handler)(); }); };
@@ -145,37 +164,74 @@ void TfrmSMB3::dropEvent(QDropEvent *event)
     });
 }
 
-int TfrmSMB3::fieldValue(const Status::Field &field) const
+TfrmSMB3::Command::Command(TfrmSMB3 &editor)
+    : m_editor(editor)
 {
-    QWidget *control = m_controls.value(&field);
-    if (field.kind == Status::Kind::Count)
-        return static_cast<TSpinEdit *>(control)->Value();
-    return static_cast<TComboBox *>(control)->ItemIndex();
+    ++m_editor.m_commands;
 }
 
-void TfrmSMB3::setFieldValue(const Status::Field &field, int value)
+TfrmSMB3::Command::~Command()
 {
-    QWidget *control = m_controls.value(&field);
-    if (field.kind == Status::Kind::Count)
-        static_cast<TSpinEdit *>(control)->SetValue(value);
-    else
-        static_cast<TComboBox *>(control)->SetItemIndex(value);
+    if (--m_editor.m_commands == 0 && m_editor.m_refreshWaits) {
+        m_editor.m_refreshWaits = false;
+        m_editor.m_quiet.start();
+    }
 }
 
-void TfrmSMB3::setBelongs(const Status::Field &field, bool belongs)
+TfrmSMB3::FieldRecord &TfrmSMB3::record(const Status::Field &field)
 {
-    if (belongs && m_belonging.contains(&field))
-        return; // a load or save pass comes here 34 times
-    QWidget *control = m_controls.value(&field);
-    const QString note = belongs ? QString()
-                                 : QStringLiteral("Not read from %1: Save leaves this byte as it is")
-                                       .arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()));
-    control->setToolTip(note);
-    control->setAccessibleDescription(note);
-    if (belongs)
-        m_belonging.insert(&field);
+    return m_fields[static_cast<std::size_t>(&field - Status::fields().data())];
+}
+
+int TfrmSMB3::fieldValue(const FieldRecord &record) const
+{
+    if (record.field->kind == Status::Kind::Count)
+        return static_cast<TSpinEdit *>(record.control)->Value();
+    return static_cast<TComboBox *>(record.control)->ItemIndex();
+}
+
+void TfrmSMB3::setFieldValue(const FieldRecord &record, int value)
+{
+    if (record.field->kind == Status::Kind::Count)
+        static_cast<TSpinEdit *>(record.control)->SetValue(value);
     else
-        m_belonging.remove(&field);
+        static_cast<TComboBox *>(record.control)->SetItemIndex(value);
+}
+
+void TfrmSMB3::setChanged(FieldRecord &record)
+{
+    const bool belonged = record.belongs();
+    record.changed = true;
+    if (!belonged)
+        showNote(record);
+}
+
+void TfrmSMB3::setNotRead(FieldRecord &record)
+{
+    record.read.reset();
+    record.changed = false;
+    showNote(record);
+}
+
+void TfrmSMB3::showNote(const FieldRecord &record)
+{
+    const QString note = record.belongs()
+        ? QString()
+        : QStringLiteral("Not read from %1: Save leaves this byte as it is")
+              .arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()));
+    record.control->setToolTip(note);
+    record.control->setAccessibleDescription(note);
+}
+
+void TfrmSMB3::readField(PassFile &file, FieldRecord &record)
+{
+    const int byte = file.readByteAt(record.field->offset);
+    setFieldValue(record, byte);
+    const bool belonged = record.belongs();
+    record.read = byte;
+    record.changed = false;
+    if (!belonged)
+        showNote(record);
 }
 
 void TfrmSMB3::LoadState(const QString &FileName)
@@ -186,41 +242,111 @@ void TfrmSMB3::LoadState(const QString &FileName)
 
 void TfrmSMB3::loadPass(PassFile &file)
 {
-    for (const Status::Field *field : Status::loadOrder()) {
-        setFieldValue(*field, file.readByteAt(field->offset));
-        setBelongs(*field, true);
-    }
+    // Taken before the first read: whatever changes after it shows in the next look.
+    if (file.fileName() == m_watched)
+        m_seen = LookAt(m_watched);
+    for (const Status::Field *field : Status::loadOrder())
+        readField(file, record(*field));
 }
 
 void TfrmSMB3::SaveState(const QString &FileName)
 {
-    std::vector<const Status::Field *> writes;
+    std::vector<FieldRecord *> writes;
     std::vector<qint64> offsets;
-    for (const Status::Field &field : Status::fields()) {
-        if (m_belonging.contains(&field) && IsByte(fieldValue(field))) {
+    for (FieldRecord &field : m_fields) {
+        if (field.belongs() && IsByte(fieldValue(field))) {
             writes.push_back(&field);
-            offsets.push_back(field.offset);
+            offsets.push_back(field.field->offset);
         }
     }
     PassFile file(FileName);
     // A file that has shrunk or is held elsewhere gets no byte at all, rather than
     // the first few.
-    file.checkWritable(offsets);
-    for (const Status::Field *field : writes)
-        file.writeByteAt(field->offset, fieldValue(*field));
+    const std::vector<int> found = file.checkWritable(offsets);
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        const FieldRecord &field = *writes[i];
+        // Another program (the emulator) wrote this byte since it was read, and
+        // the user did not set it: what the file holds now is newer.
+        if (!field.changed && field.read != found[i])
+            continue;
+        file.writeByteAt(field.field->offset, fieldValue(field));
+    }
     // From the same file: had another one taken its place, the window would show
     // that file's values as if the edits had been saved.
     loadPass(file);
 }
 
+void TfrmSMB3::watch(const QString &fileName)
+{
+    if (!m_watcher->files().isEmpty())
+        m_watcher->removePaths(m_watcher->files());
+    if (!m_watcher->directories().isEmpty())
+        m_watcher->removePaths(m_watcher->directories());
+    m_quiet.stop();
+    m_watched = fileName;
+    if (fileName.isEmpty())
+        return;
+    // The folder too: a save through a new file renamed over the old one ends the
+    // watch on the old file.
+    m_watcher->addPath(QFileInfo(fileName).path());
+    m_watcher->addPath(fileName);
+    m_seen = LookAt(fileName);
+}
+
+void TfrmSMB3::fileMayHaveChanged()
+{
+    if (m_watched.isEmpty())
+        return;
+    if (m_commands > 0) {
+        m_refreshWaits = true;
+        return;
+    }
+    if (!m_watcher->files().contains(m_watched))
+        m_watcher->addPath(m_watched); // the file that has taken the old one's place
+    // Another slot written in the same folder costs this one look.
+    if (LookAt(m_watched) == m_seen)
+        return;
+    refresh();
+}
+
+void TfrmSMB3::refresh()
+{
+    // Not a command: nothing to report. What cannot be read now keeps its value
+    // and the note that Save leaves it; the next change tries again.
+    PassFile file(m_watched);
+    m_seen = LookAt(m_watched);
+    std::vector<FieldRecord *> unchanged;
+    for (const Status::Field *field : Status::loadOrder()) {
+        if (!record(*field).changed)
+            unchanged.push_back(&record(*field));
+    }
+    auto next = unchanged.begin();
+    try {
+        for (; next != unchanged.end(); ++next) {
+            FieldRecord &field = **next;
+            // The box being edited keeps its cursor where the user put it.
+            QLineEdit *line = field.control->hasFocus() ? field.control->findChild<QLineEdit *>() : nullptr;
+            const int cursor = line ? line->cursorPosition() : 0;
+            readField(file, field);
+            if (line)
+                line->setCursorPosition(cursor);
+        }
+    } catch (const EStreamError &) {
+        for (; next != unchanged.end(); ++next)
+            setNotRead(**next);
+    }
+}
+
 void TfrmSMB3::cmdLoadClick()
 {
+    const Command command(*this);
     if (cdcLoadSTA->Execute(this))
         loadConfirmed();
 }
 
 void TfrmSMB3::OpenSaveState(const QString &FileName)
 {
+    const Command command(*this);
     cdcLoadSTA->SetFileName(FileName);
     cdcLoadSTA->SetFilterIndex(1);
     loadConfirmed();
@@ -232,12 +358,13 @@ void TfrmSMB3::loadConfirmed()
     for (QWidget *control : std::initializer_list<QWidget *>{ui->lblLives, ui->lblSuit, ui->lblCoins,
                                                              ui->lblCards, ui->lblItems, ui->cmdSave})
         control->setEnabled(true);
-    for (QWidget *control : std::as_const(m_controls))
-        control->setEnabled(true);
     // Nothing shown belongs to the new file until it has been read from there.
-    for (const Status::Field &field : Status::fields())
-        setBelongs(field, false);
+    for (FieldRecord &field : m_fields) {
+        field.control->setEnabled(true);
+        setNotRead(field);
+    }
     showSaveTarget();
+    watch(cdcLoadSTA->FilterIndex() == 1 ? cdcLoadSTA->FileName() : QString());
     if (cdcLoadSTA->FilterIndex() == 1)
         LoadState(cdcLoadSTA->FileName());
 }
@@ -256,6 +383,7 @@ void TfrmSMB3::cmdSaveClick()
     // As a click does, even from Ctrl+S: the number box being edited loses the
     // focus first, so that a number out of range is corrected before it is saved.
     ui->cmdSave->setFocus(Qt::ShortcutFocusReason);
+    const Command command(*this);
     if (cdcLoadSTA->FilterIndex() == 1)
         SaveState(cdcLoadSTA->FileName());
 }

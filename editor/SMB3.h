@@ -1,15 +1,19 @@
 #pragma once
 
-#include <QHash>
-#include <QSet>
+#include "FileLook.h"
+
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace Status {
 struct Field;
 }
 class PassFile;
+class QFileSystemWatcher;
 namespace Ui {
 class TfrmSMB3;
 }
@@ -30,7 +34,9 @@ public:
     void LoadState(const QString &FileName);
     // Writes the fields that belong to the file from the controls into it, after
     // checking that all of them can be written, then loads the 34 back so that the
-    // window shows what the file now holds.
+    // window shows what the file now holds. A field the user has not changed is
+    // left as the file holds it when another program has changed its byte since
+    // it was read.
     void SaveState(const QString &FileName);
 
     // Everything that opens a save state without the Load dialog comes here: the
@@ -54,22 +60,63 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // What the editor knows of one status field besides the value its control shows.
+    struct FieldRecord
+    {
+        const Status::Field *field;
+        QWidget *control;
+        // The byte last read from the file; none once it may no longer hold there
+        // (another file confirmed, or a read that failed).
+        std::optional<int> read;
+        // Set by the user since it was read: Save writes it whatever the file holds.
+        bool changed = false;
+
+        // Save writes no other field: after a failed Load the rest still shows
+        // another file's values.
+        bool belongs() const { return read || changed; }
+    };
+
+    // Load and Save: the file must not be refreshed under them.
+    class Command
+    {
+    public:
+        explicit Command(TfrmSMB3 &editor);
+        ~Command();
+        Command(const Command &) = delete;
+        Command &operator=(const Command &) = delete;
+
+    private:
+        TfrmSMB3 &m_editor;
+    };
+
     void loadConfirmed();
     void loadPass(PassFile &file);
+    void readField(PassFile &file, FieldRecord &record);
+    FieldRecord &record(const Status::Field &field);
     void showSaveTarget();
-    int fieldValue(const Status::Field &field) const;
-    void setFieldValue(const Status::Field &field, int value);
-    // A field belongs to the current save state once the load pass has read it
-    // from there, or once the user has changed it since the file was confirmed.
-    // Save writes no other field: after a failed Load the rest still shows
-    // another file's values.
-    void setBelongs(const Status::Field &field, bool belongs);
+    int fieldValue(const FieldRecord &record) const;
+    void setFieldValue(const FieldRecord &record, int value);
+    void setChanged(FieldRecord &record);
+    void setNotRead(FieldRecord &record);
+    void showNote(const FieldRecord &record);
+
+    // The window follows the loaded file while another program (the emulator)
+    // writes it: once it has been quiet for a moment, every field the user has not
+    // changed shows what the file holds.
+    void watch(const QString &fileName);
+    void fileMayHaveChanged();
+    void refresh();
 
     std::unique_ptr<Ui::TfrmSMB3> ui;
     TGradientCaption *RxGradientCaption1;
     TOpenDialog *cdcLoadSTA;
-    QHash<const Status::Field *, QWidget *> m_controls;
-    QSet<const Status::Field *> m_belonging;
+    std::vector<FieldRecord> m_fields; // in the order of Status::fields()
+    QFileSystemWatcher *m_watcher;
+    QTimer m_quiet;
+    QString m_watched;
+    FileLook m_seen; // the watched file when its fields were last read
+    int m_commands = 0;
+    bool m_refreshWaits = false;
     bool m_placed = false;
 };
 

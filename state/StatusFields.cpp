@@ -35,17 +35,15 @@ const std::vector<Field> &fields()
 {
     static const std::vector<Field> map = [] {
         std::vector<Field> f = {
-            {QStringLiteral("Lives"), QStringLiteral("txtLives"), 1875, Kind::Count},
-            {QStringLiteral("Suit"), QStringLiteral("cbSuit"), 1891, Kind::Suit},
-            {QStringLiteral("Coins"), QStringLiteral("txtCoins"), 14068, Kind::Count},
+            {QStringLiteral("Lives"), 1875, Kind::Count},
+            {QStringLiteral("Suit"), 1891, Kind::Suit},
+            {QStringLiteral("Coins"), 14068, Kind::Count},
         };
         // Items 1-28 and the three cards are one run of 31 bytes from 14034.
         for (int n = 1; n <= 3; ++n)
-            f.push_back({QStringLiteral("Card %1").arg(n), QStringLiteral("cbCard%1").arg(n),
-                         14061 + n, Kind::Card});
+            f.push_back({QStringLiteral("Card %1").arg(n), 14061 + n, Kind::Card});
         for (int n = 1; n <= 28; ++n)
-            f.push_back({QStringLiteral("Item %1").arg(n), QStringLiteral("cbItem%1").arg(n),
-                         14033 + n, Kind::Item});
+            f.push_back({QStringLiteral("Item %1").arg(n), 14033 + n, Kind::Item});
         return f;
     }();
     return map;

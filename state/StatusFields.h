@@ -7,7 +7,7 @@
 
 // The player status inside a Super Mario Bros 3 save state of NESten: one unsigned
 // byte per field at a fixed offset. This is the only description of it; the editor's
-// controls, its lists and the load and save passes all read it from here.
+// lists and its load and save passes read it from here.
 namespace Status {
 
 enum class Kind {
@@ -21,8 +21,7 @@ inline constexpr int CountMax = 99;
 
 struct Field
 {
-    QString name;    // as the user knows it: "Lives", "Card 2", "Item 17"
-    QString control; // object name of the editor control that shows it
+    QString name; // as the user knows it: "Lives", "Card 2", "Item 17"
     qint64 offset;
     Kind kind;
 };

@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "Functions.h"
+#include "PassFile.h"
 #include "Hooks.h"
 
 #include <optional>

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // The one place where a save state meets the operating system; each platform has
-// a file of its own. Nothing here throws: the routines in Functions.cpp turn
-// refusals into the errors the user sees.
+// a file of its own. Nothing here throws: PassFile turns refusals into the errors
+// the user sees.
 
 // Which file a name led to: the same identity means the same file, whatever its
 // name is now.
@@ -26,11 +26,18 @@ struct FileIdentity
 // A save state held for one routine. find() looks at what a name leads to without
 // opening it for any transfer, so a device or a FIFO is refused before it can act;
 // open() then opens that very file, not whatever the name leads to by then, for
-// this holder alone. The destructor lets go on every path.
+// this holder alone. close() lets go of the data and the locks; the handle of
+// find() stays until the destructor, which lets go of everything on every path.
 class ExclusiveFile
 {
 public:
-    enum Mode { ForReading, ForWriting };
+    // Checking reads the bytes a write is about to replace, under a write's lock.
+    enum Mode { ForReading, ForWriting, ForChecking };
+    enum class Refusal {
+        None,
+        Held,         // cannot be opened in this mode, or another program holds it
+        NoHandleFolder // the system gives no way to reopen the file found
+    };
 
     ExclusiveFile() = default;
     ~ExclusiveFile();
@@ -42,23 +49,26 @@ public:
     FileIdentity identity() const { return m_identity; }
 
     // After a successful find(): false when the file cannot be opened in this mode
-    // or another program holds it. Never creates or truncates.
+    // or another program holds it, with refusal() saying which. Never creates or
+    // truncates.
     bool open(Mode mode);
-    // The file's length once open for writing.
+    Refusal refusal() const { return m_refusal; }
+    // The file's length once open for writing or checking.
     qint64 size() const { return m_size; }
 
     // -1 on error, else the number of bytes moved (0 or 1).
     long long readByte(qint64 offset, unsigned char *byte);
     long long writeByte(qint64 offset, unsigned char byte);
 
-    // False when the system reports an error at the close: on network file systems
-    // a write may fail only then.
+    // Lets go of what open() took. False when the system reports an error at the
+    // close: on network file systems a write may fail only then.
     bool close();
 
 private:
     void release();
 
     FileIdentity m_identity;
+    Refusal m_refusal = Refusal::None;
     qint64 m_size = 0;
 #ifdef Q_OS_WIN
     void *m_found = nullptr; // HANDLE, opened without access to the data

@@ -1,6 +1,45 @@
 #include "ExclusiveFile.h"
+#include "FileLook.h"
 
 #include <windows.h>
+
+namespace {
+
+// A handle on the name that moves no data and shares everything, so that finding
+// a file disturbs nobody.
+HANDLE lookUp(const QString &fileName)
+{
+    return ::CreateFileW(reinterpret_cast<const wchar_t *>(fileName.utf16()), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+qint64 quad(DWORD high, DWORD low)
+{
+    return static_cast<qint64>((std::uint64_t(high) << 32) | low);
+}
+
+} // namespace
+
+FileLook LookAt(const QString &fileName)
+{
+    FileLook look;
+    HANDLE found = lookUp(fileName);
+    if (found == INVALID_HANDLE_VALUE)
+        return look;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileInformationByHandle(found, &info)) {
+        look.found = true;
+        look.device = info.dwVolumeSerialNumber;
+        look.file = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        look.size = quad(info.nFileSizeHigh, info.nFileSizeLow);
+        // 100 ns steps
+        look.modified = quad(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) * 100;
+        look.changed = look.modified;
+    }
+    ::CloseHandle(found);
+    return look;
+}
 
 ExclusiveFile::~ExclusiveFile()
 {
@@ -19,11 +58,8 @@ void ExclusiveFile::release()
 bool ExclusiveFile::find(const QString &fileName)
 {
     release();
-    // No access to the data, sharing everything: finding the file disturbs nobody,
-    // and ReOpenFile later reaches this very file whatever its name leads to then.
-    HANDLE found = ::CreateFileW(reinterpret_cast<const wchar_t *>(fileName.utf16()), 0,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // ReOpenFile later reaches this very file whatever its name leads to then.
+    HANDLE found = lookUp(fileName);
     if (found == INVALID_HANDLE_VALUE)
         return false;
     m_found = found;
@@ -39,18 +75,23 @@ bool ExclusiveFile::find(const QString &fileName)
 bool ExclusiveFile::open(Mode mode)
 {
     // Sharing nothing: no other program opens the file while we hold it, and we
-    // are refused while another one holds it.
-    HANDLE handle = ::ReOpenFile(m_found, mode == ForReading ? GENERIC_READ : GENERIC_WRITE, 0, 0);
-    ::CloseHandle(m_found);
-    m_found = nullptr;
+    // are refused while another one holds it. That covers every kind of lock.
+    const DWORD access = mode == ForReading ? GENERIC_READ
+        : mode == ForWriting                ? GENERIC_WRITE
+                                            : GENERIC_READ | GENERIC_WRITE;
+    m_refusal = Refusal::Held;
+    HANDLE handle = ::ReOpenFile(m_found, access, 0, 0);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     m_handle = handle;
     // A write must not lengthen the file: its length counts once it is ours alone.
     LARGE_INTEGER size;
-    if (mode == ForWriting && !::GetFileSizeEx(handle, &size))
-        return false;
-    m_size = mode == ForWriting ? size.QuadPart : 0;
+    if (mode != ForReading) {
+        if (!::GetFileSizeEx(handle, &size))
+            return false;
+        m_size = size.QuadPart;
+    }
+    m_refusal = Refusal::None;
     return true;
 }
 

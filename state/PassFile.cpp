@@ -1,0 +1,118 @@
+#include "PassFile.h"
+
+#include "Functions.h"
+#include "system/ExclusiveFile.h"
+
+namespace {
+
+TransferHook transferHook;
+
+// "Cannot write byte 14068 of file F: the file is too short"
+[[noreturn]] void fail(Transfer transfer, qint64 offset, const QString &fileName, const char *why)
+{
+    const QString message = QStringLiteral("Cannot %1 byte %2 of file %3: %4")
+                                .arg(QLatin1String(transfer == Transfer::Read ? "read" : "write"))
+                                .arg(offset)
+                                .arg(fileName, QLatin1String(why));
+    if (transfer == Transfer::Read)
+        throw EReadError(message);
+    throw EWriteError(message);
+}
+
+bool inside(qint64 offset, const ExclusiveFile &file)
+{
+    return offset >= 0 && offset < file.size();
+}
+
+} // namespace
+
+void SetTransferHook(TransferHook hook)
+{
+    transferHook = std::move(hook);
+}
+
+PassFile::PassFile(const QString &fileName)
+    : m_fileName(fileName)
+{
+}
+
+PassFile::~PassFile() = default;
+
+std::unique_ptr<ExclusiveFile> PassFile::open(Transfer transfer, qint64 offset)
+{
+    auto file = std::make_unique<ExclusiveFile>();
+    if (!file->find(m_fileName))
+        throw EFOpenError(m_fileName);
+    // The anchor keeps the first file alive, so no other file can carry its identity.
+    if (m_anchor && m_anchor->identity() != file->identity())
+        fail(transfer, offset, m_fileName, "another file has taken its place");
+    if (transferHook)
+        transferHook(transfer, offset);
+    const ExclusiveFile::Mode mode = transfer == Transfer::Read ? ExclusiveFile::ForReading
+        : transfer == Transfer::Write                           ? ExclusiveFile::ForWriting
+                                                                : ExclusiveFile::ForChecking;
+    if (!file->open(mode)) {
+        if (file->refusal() == ExclusiveFile::Refusal::NoHandleFolder)
+            throw EFOpenError(m_fileName, QStringLiteral("/proc/self/fd is not available"));
+        throw EFOpenError(m_fileName);
+    }
+    return file;
+}
+
+void PassFile::done(std::unique_ptr<ExclusiveFile> file)
+{
+    if (!m_anchor)
+        m_anchor = std::move(file);
+}
+
+int PassFile::readByteAt(qint64 offset)
+{
+    std::unique_ptr<ExclusiveFile> file = open(Transfer::Read, offset);
+    unsigned char byte = 0;
+    const long long n = file->readByte(offset, &byte);
+    file->close();
+    if (n < 0)
+        throw EReadError(QStringLiteral("Stream read error"));
+    // Past the end there is no byte to show; inventing one would display a status
+    // the file does not hold.
+    if (n == 0)
+        fail(Transfer::Read, offset, m_fileName, "the file is too short");
+    done(std::move(file));
+    return byte;
+}
+
+void PassFile::writeByteAt(qint64 offset, int value)
+{
+    // A list with no selection hands over -1: storing nothing keeps the byte that
+    // the editor could not show.
+    if (!IsByte(value))
+        return;
+    std::unique_ptr<ExclusiveFile> file = open(Transfer::Write, offset);
+    // Writing past the end would lengthen the save state with a gap of zeros.
+    if (!inside(offset, *file))
+        fail(Transfer::Write, offset, m_fileName, "the file is too short");
+    if (file->writeByte(offset, static_cast<unsigned char>(value)) != 1 || !file->close())
+        throw EWriteError(QStringLiteral("Stream write error"));
+    done(std::move(file));
+}
+
+std::vector<int> PassFile::checkWritable(const std::vector<qint64> &offsets)
+{
+    std::vector<int> found;
+    if (offsets.empty())
+        return found;
+    std::unique_ptr<ExclusiveFile> file = open(Transfer::Check, offsets.front());
+    for (const qint64 offset : offsets) {
+        if (!inside(offset, *file))
+            fail(Transfer::Write, offset, m_fileName, "the file is too short");
+    }
+    for (const qint64 offset : offsets) {
+        unsigned char byte = 0;
+        if (file->readByte(offset, &byte) != 1)
+            throw EReadError(QStringLiteral("Stream read error"));
+        found.push_back(byte);
+    }
+    file->close();
+    done(std::move(file));
+    return found;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "StreamErrors.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class ExclusiveFile;
+
+// Tests reach in here, between the moment a routine has found its file and the
+// moment it opens it, to change the file under it or to fail the transfer. Offset
+// is the byte about to move, or the first offset that checkWritable checks.
+enum class Transfer { Check, Read, Write };
+using TransferHook = std::function<void(Transfer transfer, qint64 offset)>;
+void SetTransferHook(TransferHook hook);
+
+// The file one pass of transfers works on. Its first transfer notes which file the
+// name leads to and keeps a handle on it that moves no data and locks nothing, so
+// that the file cannot vanish and hand its identity to another one; every later
+// transfer refuses any other file found under that name (the emulator saving
+// through a new file renamed over the old one), so a pass never spreads over two
+// files. Handles that move data still live for one transfer only.
+class PassFile
+{
+public:
+    explicit PassFile(const QString &fileName);
+    ~PassFile();
+    PassFile(const PassFile &) = delete;
+    PassFile &operator=(const PassFile &) = delete;
+
+    QString fileName() const { return m_fileName; }
+
+    int readByteAt(qint64 offset);
+    void writeByteAt(qint64 offset, int value);
+
+    // Opens the file as a write does and throws what the first write of these
+    // offsets, in this order, would throw if it failed: a pass that checks first
+    // writes either all its bytes or none, short of a change in between. Returns
+    // the bytes the offsets hold now, in the same order, read in that same open.
+    std::vector<int> checkWritable(const std::vector<qint64> &offsets);
+
+private:
+    std::unique_ptr<ExclusiveFile> open(Transfer transfer, qint64 offset);
+    void done(std::unique_ptr<ExclusiveFile> file);
+
+    QString m_fileName;
+    std::unique_ptr<ExclusiveFile> m_anchor;
+};

@@ -1,0 +1,17 @@
+#include "StreamErrors.h"
+
+EStreamError::EStreamError(const QString &message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+QString EStreamError::message() const
+{
+    return QString::fromUtf8(what());
+}
+
+EFOpenError::EFOpenError(const QString &fileName, const QString &reason)
+    : EStreamError(reason.isEmpty() ? QStringLiteral("Cannot open file %1").arg(fileName)
+                                    : QStringLiteral("Cannot open file %1: %2").arg(fileName, reason))
+{
+}

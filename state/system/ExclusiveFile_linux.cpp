@@ -1,0 +1,155 @@
+#include "ExclusiveFile.h"
+#include "FileLook.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+template<typename Call>
+auto retried(Call call)
+{
+    decltype(call()) result;
+    do
+        result = call();
+    while (result < 0 && errno == EINTR);
+    return result;
+}
+
+// The folder of this process's handles under /proc; it holds no save state.
+// Through a handle's entry there, open() reopens the file found, even if its name
+// leads somewhere else by now. Opened when first needed and kept; a failure is
+// tried again next time, since it may have been a passing lack of handles.
+int handleEntries()
+{
+    static int entries = -1;
+    if (entries < 0)
+        entries = retried([] { return ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+    return entries;
+}
+
+qint64 nanoseconds(const struct timespec &t)
+{
+    return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool lockFlock(int fd, ExclusiveFile::Mode mode)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    // NFS emulates flock with POSIX locks, where an exclusive lock needs a handle
+    // open for writing; a reader then settles for a shared one, which still keeps
+    // out every writer.
+    return mode == ExclusiveFile::ForReading && errno == EBADF && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+}
+
+// Programs that lock with lockf or fcntl never see a flock, nor it them: the
+// record lock of the open file description meets theirs. A read lock to read, so
+// that readers do not keep each other out.
+bool lockRecords(int fd, ExclusiveFile::Mode mode)
+{
+    struct flock whole = {};
+    whole.l_type = mode == ExclusiveFile::ForReading ? F_RDLCK : F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (retried([&] { return ::fcntl(fd, F_OFD_SETLK, &whole); }) == 0)
+        return true;
+    // Where flock is itself a record lock (NFS), ours from lockFlock may be what
+    // stands in the way; had another program held one, that flock would have failed.
+    struct statfs fs;
+    return (errno == EAGAIN || errno == EACCES) && ::fstatfs(fd, &fs) == 0 && fs.f_type == NFS_SUPER_MAGIC;
+}
+
+} // namespace
+
+FileLook LookAt(const QString &fileName)
+{
+    FileLook look;
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return look;
+    look.found = true;
+    look.device = static_cast<std::uint64_t>(st.st_dev);
+    look.file = static_cast<std::uint64_t>(st.st_ino);
+    look.size = static_cast<qint64>(st.st_size);
+    look.modified = nanoseconds(st.st_mtim);
+    look.changed = nanoseconds(st.st_ctim);
+    return look;
+}
+
+ExclusiveFile::~ExclusiveFile()
+{
+    release();
+}
+
+void ExclusiveFile::release()
+{
+    for (int *fd : {&m_fd, &m_found}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+bool ExclusiveFile::find(const QString &fileName)
+{
+    release();
+    // A handle on the name alone moves no data, so even a device or a FIFO cannot
+    // act on being found.
+    const QByteArray path = QFile::encodeName(fileName);
+    m_found = retried([&] { return ::open(path.constData(), O_PATH | O_CLOEXEC); });
+    struct stat st;
+    if (m_found < 0 || ::fstat(m_found, &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    m_identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return true;
+}
+
+bool ExclusiveFile::open(Mode mode)
+{
+    m_refusal = Refusal::NoHandleFolder;
+    const int entries = handleEntries();
+    if (entries < 0)
+        return false;
+    m_refusal = Refusal::Held;
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "%d", m_found);
+    const int access = mode == ForReading ? O_RDONLY : mode == ForWriting ? O_WRONLY : O_RDWR;
+    m_fd = retried([&] { return ::openat(entries, entry, access | O_CLOEXEC | O_NOCTTY); });
+    if (m_fd < 0 || !lockFlock(m_fd, mode) || !lockRecords(m_fd, mode))
+        return false;
+    // A write must not lengthen the file: its length counts once the locks are ours.
+    if (mode != ForReading) {
+        struct stat st;
+        if (::fstat(m_fd, &st) != 0)
+            return false;
+        m_size = static_cast<qint64>(st.st_size);
+    }
+    m_refusal = Refusal::None;
+    return true;
+}
+
+long long ExclusiveFile::readByte(qint64 offset, unsigned char *byte)
+{
+    return retried([&] { return ::pread(m_fd, byte, 1, static_cast<off_t>(offset)); });
+}
+
+long long ExclusiveFile::writeByte(qint64 offset, unsigned char byte)
+{
+    return retried([&] { return ::pwrite(m_fd, &byte, 1, static_cast<off_t>(offset)); });
+}
+
+bool ExclusiveFile::close()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0; // also lets go of both locks
+}
