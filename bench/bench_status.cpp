@@ -1,7 +1,7 @@
-// How long the status passes take on a 16 KiB save state, beside two floors: the
-// one any in-place editor pays (one open with 34 positioned reads or writes), and
-// the one our design pays (every byte opens, locks, moves and closes on its own),
-// both as bare system calls.
+// How long the status passes take on a 16 KiB save state, beside three floors, all
+// as bare system calls: the one any in-place editor pays (one open with 34
+// positioned reads or writes), the one of a byte that opens, locks, moves and
+// closes on its own, and the one of a byte moved with every check we make.
 #include "Functions.h"
 #include "SMB3.h"
 #include "StatusFields.h"
@@ -13,8 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -56,17 +59,18 @@ void LoadPass(benchmark::State &state)
 {
     const QString path = saveState();
     TfrmSMB3 form;
+    form.OpenSaveState(path); // watched, as in the program
     for (auto _ : state)
         form.LoadState(path);
 }
 BENCHMARK(LoadPass);
 
-// A whole Save: 34 writes, then the reload into the controls.
+// A whole Save: the check, 34 writes, then the reload into the controls.
 void SavePass(benchmark::State &state)
 {
     const QString path = saveState();
     TfrmSMB3 form;
-    form.LoadState(path);
+    form.OpenSaveState(path);
     for (auto _ : state)
         form.SaveState(path);
 }
@@ -128,6 +132,60 @@ void FloorDesign34Writes(benchmark::State &state)
     }
 }
 BENCHMARK(FloorDesign34Writes);
+
+// One byte with every check: find the name with O_PATH, look at what it is,
+// reopen that very file through /proc/self/fd, take both kinds of lock, (for a
+// write, take the length), move the byte, close both handles.
+void checkedTransfer(const QByteArray &path, int entries, qint64 offset, bool write)
+{
+    const int found = ::open(path.constData(), O_PATH | O_CLOEXEC);
+    struct stat st;
+    ::fstat(found, &st);
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "%d", found);
+    const int fd = ::openat(entries, entry, (write ? O_WRONLY : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    struct flock whole = {};
+    whole.l_type = write ? F_WRLCK : F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    ::fcntl(fd, F_OFD_SETLK, &whole);
+    unsigned char byte = 1;
+    if (write) {
+        ::fstat(fd, &st);
+        benchmark::DoNotOptimize(::pwrite(fd, &byte, 1, offset));
+    } else {
+        benchmark::DoNotOptimize(::pread(fd, &byte, 1, offset));
+    }
+    ::close(fd);
+    ::close(found);
+}
+
+void FloorChecked34Reads(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(saveState());
+    const int entries = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (auto _ : state) {
+        for (const Status::Field &field : Status::fields())
+            checkedTransfer(path, entries, field.offset, false);
+    }
+    ::close(entries);
+}
+BENCHMARK(FloorChecked34Reads);
+
+// What a Save moves: 34 writes, then 34 reads.
+void FloorChecked68Transfers(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(saveState());
+    const int entries = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (auto _ : state) {
+        for (const bool write : {true, false}) {
+            for (const Status::Field &field : Status::fields())
+                checkedTransfer(path, entries, field.offset, write);
+        }
+    }
+    ::close(entries);
+}
+BENCHMARK(FloorChecked68Transfers);
 
 } // namespace
 

@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // A made-up save state in a temporary folder: every byte differs from its
@@ -101,6 +102,59 @@ public:
 private:
     int m_fd;
     bool m_holds;
+};
+
+// Another process holding a record lock on the whole file, as a program that locks
+// with lockf or fcntl (Posix) or with an open file description lock (Ofd) does.
+class RecordLockHolder
+{
+public:
+    enum Kind { Posix, Ofd };
+
+    RecordLockHolder(const QString &path, Kind kind)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        int ready[2];
+        int release[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0)
+            return;
+        m_child = ::fork();
+        if (m_child == 0) {
+            // The test has threads: only calls that are safe after fork() from here.
+            ::close(release[1]);
+            const int fd = ::open(name.constData(), O_RDWR);
+            struct flock whole = {};
+            whole.l_type = F_WRLCK;
+            whole.l_whence = SEEK_SET;
+            const char held = fd >= 0 && ::fcntl(fd, kind == Posix ? F_SETLK : F_OFD_SETLK, &whole) == 0;
+            if (::write(ready[1], &held, 1) != 1)
+                ::_exit(1);
+            char end;
+            while (::read(release[0], &end, 1) > 0) {
+            }
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char held = 0;
+        m_holds = m_child > 0 && ::read(ready[0], &held, 1) == 1 && held;
+        ::close(ready[0]);
+        m_release = release[1];
+    }
+    ~RecordLockHolder()
+    {
+        ::close(m_release); // the child ends and its lock with it
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+    }
+    RecordLockHolder(const RecordLockHolder &) = delete;
+    RecordLockHolder &operator=(const RecordLockHolder &) = delete;
+    bool holds() const { return m_holds; }
+
+private:
+    pid_t m_child = -1;
+    int m_release = -1;
+    bool m_holds = false;
 };
 
 // Sets or clears the immutable attribute; false where the file system or the
@@ -206,17 +260,24 @@ private:
     int m_fd;
 };
 
-// Puts another file where path was, the way a program that saves through a new
-// file renamed over the old one does. The old file stays reachable as kept.
-inline void replaceFile(const QString &path, const QString &kept, const QByteArray &newContent)
+// Saves newContent the way a program that writes a new file and renames it over
+// the old one does, keeping nothing of the old one.
+inline void saveThroughNewFile(const QString &path, const QByteArray &newContent)
 {
-    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0);
     const QString fresh = path + QStringLiteral(".new");
     QFile file(fresh);
     QVERIFY(file.open(QIODevice::WriteOnly));
     QCOMPARE(file.write(newContent), newContent.size());
     file.close();
     QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+// Puts another file where path was, the way a program that saves through a new
+// file renamed over the old one does. The old file stays reachable as kept.
+inline void replaceFile(const QString &path, const QString &kept, const QByteArray &newContent)
+{
+    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0);
+    saveThroughNewFile(path, newContent);
 }
 
 // Puts a FIFO where path was; the old file stays reachable as kept.

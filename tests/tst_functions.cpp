@@ -1,4 +1,5 @@
 #include "Functions.h"
+#include "PassFile.h"
 #include "SaveStateFixture.h"
 
 #include <QDir>
@@ -11,7 +12,7 @@
 
 namespace {
 
-enum class Target { Missing, Directory, Fifo, Locked, SharedLocked, ShortFile };
+enum class Target { Missing, Directory, Fifo, Locked, SharedLocked, PosixLocked, OfdLocked, ShortFile };
 enum class Op { Read, Write };
 
 } // namespace
@@ -41,6 +42,7 @@ private Q_SLOTS:
     void checkWritable_data();
     void checkWritable();
     void writeMeasuresTheFileItOpened();
+    void passHoldsItsFirstFile();
 };
 
 void TestFunctions::readsOneByte_data()
@@ -124,6 +126,10 @@ void TestFunctions::failures_data()
     QTest::newRow("write locked") << Target::Locked << Op::Write << cannotOpen;
     QTest::newRow("read shared-locked") << Target::SharedLocked << Op::Read << cannotOpen;
     QTest::newRow("write shared-locked") << Target::SharedLocked << Op::Write << cannotOpen;
+    QTest::newRow("read POSIX-locked by another process") << Target::PosixLocked << Op::Read << cannotOpen;
+    QTest::newRow("write POSIX-locked by another process") << Target::PosixLocked << Op::Write << cannotOpen;
+    QTest::newRow("read OFD-locked by another process") << Target::OfdLocked << Op::Read << cannotOpen;
+    QTest::newRow("write OFD-locked by another process") << Target::OfdLocked << Op::Write << cannotOpen;
     QTest::newRow("read past the end") << Target::ShortFile << Op::Read
         << QStringLiteral("Cannot read byte 14068 of file %1: the file is too short");
     QTest::newRow("write past the end, not lengthened") << Target::ShortFile << Op::Write
@@ -139,6 +145,8 @@ void TestFunctions::failures()
     SaveStateFixture file(target == Target::ShortFile ? 14068 : 16 * 1024);
     QString path = file.path();
     std::unique_ptr<LockHolder> lock;
+    std::unique_ptr<RecordLockHolder> recordLock;
+    std::unique_ptr<OpenWatch> watch;
     switch (target) {
     case Target::Missing:
         path = QDir(file.dir()).filePath(QStringLiteral("missing.ss0"));
@@ -149,12 +157,19 @@ void TestFunctions::failures()
     case Target::Fifo:
         path = QDir(file.dir()).filePath(QStringLiteral("pipe.ss0"));
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        watch = std::make_unique<OpenWatch>(path); // refusing it after opening it is too late
         break;
     case Target::Locked:
     case Target::SharedLocked:
         lock = std::make_unique<LockHolder>(
             path, target == Target::Locked ? LockHolder::Exclusive : LockHolder::Shared);
         QVERIFY(lock->holds());
+        break;
+    case Target::PosixLocked:
+    case Target::OfdLocked:
+        recordLock = std::make_unique<RecordLockHolder>(
+            path, target == Target::PosixLocked ? RecordLockHolder::Posix : RecordLockHolder::Ofd);
+        QVERIFY(recordLock->holds());
         break;
     case Target::ShortFile:
         break;
@@ -177,6 +192,8 @@ void TestFunctions::failures()
     QCOMPARE(file.bytes(), before);
     if (target == Target::Missing)
         QVERIFY(!QFile::exists(path));
+    if (watch)
+        QCOMPARE(watch->opens(), 0);
 }
 
 void TestFunctions::readOnlyFileRefusesWrite()
@@ -301,38 +318,48 @@ void TestFunctions::fifoSwappedInBeforeTheOpenIsNeverOpened()
 void TestFunctions::checkWritable_data()
 {
     QTest::addColumn<qint64>("size");
-    QTest::addColumn<bool>("locked");
+    QTest::addColumn<Target>("locked"); // Missing: not locked
     QTest::addColumn<QString>("message"); // %1 stands for the path; empty: no error
 
-    QTest::newRow("long enough") << qint64(14069) << false << QString();
-    QTest::newRow("first offset past the end in the order given, not the lowest") << qint64(14062) << false
-        << QStringLiteral("Cannot write byte 14068 of file %1: the file is too short");
-    QTest::newRow("every offset past the end") << qint64(100) << false
+    QTest::newRow("long enough") << qint64(14069) << Target::Missing << QString();
+    QTest::newRow("first offset past the end in the order given, not the lowest") << qint64(14062)
+        << Target::Missing << QStringLiteral("Cannot write byte 14068 of file %1: the file is too short");
+    QTest::newRow("every offset past the end") << qint64(100) << Target::Missing
         << QStringLiteral("Cannot write byte 1875 of file %1: the file is too short");
-    QTest::newRow("held by another program") << qint64(16 * 1024) << true
+    QTest::newRow("held by another program") << qint64(16 * 1024) << Target::SharedLocked
+        << QStringLiteral("Cannot open file %1");
+    QTest::newRow("read-locked by another process") << qint64(16 * 1024) << Target::PosixLocked
         << QStringLiteral("Cannot open file %1");
 }
 
 void TestFunctions::checkWritable()
 {
     QFETCH(qint64, size);
-    QFETCH(bool, locked);
+    QFETCH(Target, locked);
     QFETCH(QString, message);
     SaveStateFixture file(size);
     const QByteArray before = file.bytes();
     std::unique_ptr<LockHolder> lock;
-    if (locked) {
+    std::unique_ptr<RecordLockHolder> recordLock;
+    if (locked == Target::SharedLocked) {
         lock = std::make_unique<LockHolder>(file.path(), LockHolder::Shared);
         QVERIFY(lock->holds());
+    } else if (locked == Target::PosixLocked) {
+        recordLock = std::make_unique<RecordLockHolder>(file.path(), RecordLockHolder::Posix);
+        QVERIFY(recordLock->holds());
     }
 
     QString raised;
+    std::vector<int> found;
     try {
-        PassFile(file.path()).checkWritable({1875, 1891, 14068, 14062});
+        found = PassFile(file.path()).checkWritable({1875, 1891, 14068, 14062});
     } catch (const EStreamError &error) {
         raised = error.message();
     }
     QCOMPARE(raised, message.isEmpty() ? QString() : message.arg(file.path()));
+    // What the offsets hold, in the order asked for.
+    if (message.isEmpty())
+        QCOMPARE(found, (std::vector<int>{151, 145, 128, 193}));
     QCOMPARE(file.bytes(), before);
 }
 
@@ -351,6 +378,40 @@ void TestFunctions::writeMeasuresTheFileItOpened()
                  QStringLiteral("Cannot write byte 14068 of file %1: the file is too short").arg(file.path()));
     }
     QCOMPARE(file.bytes(), cut);
+}
+
+// The emulator saves twice through a new file during one pass. Were the first file
+// freed, the file system could hand its inode number to the newest file at once,
+// and that file would pass for the first one.
+void TestFunctions::passHoldsItsFirstFile()
+{
+    SaveStateFixture file;
+    QByteArray first = file.bytes();
+    const QByteArray newest(16 * 1024, 'b');
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(file.path()).constData(), &st), 0);
+    const ino_t firstInode = st.st_ino;
+
+    PassFile pass(file.path());
+    pass.writeByteAt(1875, 7);
+    first[1875] = 7;
+    saveThroughNewFile(file.path(), QByteArray(16 * 1024, 'a'));
+    // Saves go on until one takes the first file's number, or that number stays
+    // taken: the pass must refuse the newest file either way.
+    for (int save = 0; save < 50; ++save) {
+        saveThroughNewFile(file.path(), newest);
+        QCOMPARE(::stat(QFile::encodeName(file.path()).constData(), &st), 0);
+        if (st.st_ino == firstInode)
+            break;
+    }
+    try {
+        pass.writeByteAt(1891, 6);
+        QFAIL("the pass wrote into another program's newest file");
+    } catch (const EWriteError &error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("Cannot write byte 1891 of file %1: another file has taken its place").arg(file.path()));
+    }
+    QCOMPARE(file.bytes(), newest);
 }
 
 QTEST_GUILESS_MAIN(TestFunctions)

@@ -1,0 +1,221 @@
+// The editor beside another program (the emulator) that writes the same save
+// state, in place or through a new file renamed over the old one.
+#include "EditorFixture.h"
+#include "SaveStateFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+enum class Write { InPlace, ThroughNewFile };
+
+void writeAsAnotherProgram(SaveStateFixture &file, Write how, const QByteArray &content)
+{
+    if (how == Write::InPlace)
+        file.write(content);
+    else
+        saveThroughNewFile(file.path(), content);
+}
+
+QString notRead(const QString &path)
+{
+    return QStringLiteral("Not read from %1: Save leaves this byte as it is").arg(path);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Write)
+Q_DECLARE_METATYPE(RecordLockHolder::Kind)
+
+class TestLiveFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void saveKeepsWhatAnotherProgramWrote_data();
+    void saveKeepsWhatAnotherProgramWrote();
+    void windowFollowsTheFile_data();
+    void windowFollowsTheFile();
+    void refreshThatFailsMarksWhatItCouldNotRead();
+    void changeElsewhereInTheFolderReadsNothing();
+    void refreshWaitsForTheCommand();
+    void recordLockedFileIsRefused_data();
+    void recordLockedFileIsRefused();
+};
+
+void TestLiveFile::saveKeepsWhatAnotherProgramWrote_data()
+{
+    QTest::addColumn<Write>("how");
+    QTest::addColumn<bool>("sameField");
+    QTest::newRow("in place, the user edits another field") << Write::InPlace << false;
+    QTest::newRow("through a new file, the user edits another field") << Write::ThroughNewFile << false;
+    QTest::newRow("in place, both change the lives") << Write::InPlace << true;
+    QTest::newRow("through a new file, both change the lives") << Write::ThroughNewFile << true;
+}
+
+// The Save comes before the window could follow the change.
+void TestLiveFile::saveKeepsWhatAnotherProgramWrote()
+{
+    QFETCH(Write, how);
+    QFETCH(bool, sameField);
+    SaveStateFixture file;
+    QByteArray theirs = exampleState(file); // lives 5, item 1 None, coins 42
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(file.path());
+    editor.userType(sameField ? "txtLives" : "txtCoins", QStringLiteral("77"));
+
+    theirs[1875] = 3;  // lives
+    theirs[14034] = 3; // item 1: Leaf
+    writeAsAnotherProgram(file, how, theirs);
+    editor.save();
+
+    QByteArray expected = theirs;
+    expected[sameField ? 1875 : 14068] = 77; // what the user set is written whatever the file holds
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), expected);
+    QCOMPARE(editor.box("txtLives")->text(), sameField ? QStringLiteral("77") : QStringLiteral("3"));
+    QCOMPARE(editor.list(QStringLiteral("cbItem1"))->currentText(), QStringLiteral("Leaf"));
+}
+
+void TestLiveFile::windowFollowsTheFile_data()
+{
+    QTest::addColumn<Write>("how");
+    QTest::newRow("in place") << Write::InPlace;
+    QTest::newRow("through a new file") << Write::ThroughNewFile;
+}
+
+void TestLiveFile::windowFollowsTheFile()
+{
+    QFETCH(Write, how);
+    SaveStateFixture file;
+    QByteArray theirs = exampleState(file);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(file.path());
+    editor.userType("txtCoins", QStringLiteral("77"));
+    // The lives box has the focus, its cursor at the start, and nothing typed.
+    Editor::focus(editor.box("txtLives"));
+    QLineEdit *lives = editor.box("txtLives")->findChild<QLineEdit *>();
+    lives->setCursorPosition(0);
+
+    theirs[1875] = 35;
+    theirs[14034] = 3;  // item 1: Leaf
+    theirs[14068] = 10; // coins, which the user has set
+    writeAsAnotherProgram(file, how, theirs);
+
+    QTRY_COMPARE(editor.list(QStringLiteral("cbItem1"))->currentText(), QStringLiteral("Leaf"));
+    QCOMPARE(lives->text(), QStringLiteral("35"));
+    QCOMPARE(lives->cursorPosition(), 0);
+    QVERIFY(editor.box("txtLives")->hasFocus());
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("77"));
+    QCOMPARE(editor.errors, QStringList());
+
+    // Then in place: the watch has moved to the file that took the old one's place.
+    theirs[14034] = 8; // P-Wing
+    file.write(theirs);
+    QTRY_COMPARE(editor.list(QStringLiteral("cbItem1"))->currentText(), QStringLiteral("P-Wing"));
+    QCOMPARE(editor.errors, QStringList());
+}
+
+void TestLiveFile::refreshThatFailsMarksWhatItCouldNotRead()
+{
+    SaveStateFixture file;
+    exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+
+    QByteArray cut = file.bytes().left(14000); // ends before the items, cards and coins
+    cut[1875] = 8;
+    file.write(cut);
+
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("8"));
+    QCOMPARE(editor.errors, QStringList()); // no box
+    QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), QString());
+    // The coins come second, as a Load reads them: the rest stays unread.
+    for (const QString &name : {QStringLiteral("txtCoins"), QStringLiteral("cbSuit"), QStringLiteral("cbCard1"),
+                                QStringLiteral("cbItem28")})
+        QCOMPARE(editor.get(name)->toolTip(), notRead(file.path()));
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("42"));
+
+    editor.save(); // writes the lives, leaves the rest; its reload meets the end
+    QCOMPARE(editor.errors,
+             QStringList{QStringLiteral("Cannot read byte 14068 of file %1: the file is too short.").arg(file.path())});
+    QCOMPARE(file.bytes(), cut);
+}
+
+// The emulator writing another slot beside the loaded one reads nothing of it.
+void TestLiveFile::changeElsewhereInTheFolderReadsNothing()
+{
+    SaveStateFixture file;
+    exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    int reads = 0;
+    TransferSeam seam([&](Transfer transfer, qint64) { reads += transfer == Transfer::Read; });
+
+    QFile otherSlot(QDir(file.dir()).filePath(QStringLiteral("Super Mario Bros 3.ss1")));
+    QVERIFY(otherSlot.open(QIODevice::WriteOnly));
+    QCOMPARE(otherSlot.write(QByteArray(16 * 1024, '\x02')), 16 * 1024);
+    otherSlot.close();
+    QTest::qWait(600); // three quiet times
+    QCOMPARE(reads, 0);
+
+    file.setByte(1875, 9);
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("9"));
+    QCOMPARE(reads, 34);
+}
+
+// The file changes while the Load dialog is open: the window follows once the
+// user has cancelled it, not under the dialog.
+void TestLiveFile::refreshWaitsForTheCommand()
+{
+    SaveStateFixture file;
+    QByteArray theirs = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    int reads = 0;
+    int readsUnderTheDialog = -1;
+    TransferSeam seam([&](Transfer transfer, qint64) { reads += transfer == Transfer::Read; });
+    const HookGuard dialog(&TOpenDialog::SetExecuteHook, TOpenDialog::ExecuteHook([&](TOpenDialog &) {
+        theirs[1875] = 9;
+        file.write(theirs);
+        QTest::qWait(600); // the user takes a while to choose
+        readsUnderTheDialog = reads;
+        return false;
+    }));
+    editor.click("cmdLoad");
+    QCOMPARE(readsUnderTheDialog, 0);
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("9"));
+    QCOMPARE(reads, 34);
+}
+
+void TestLiveFile::recordLockedFileIsRefused_data()
+{
+    QTest::addColumn<RecordLockHolder::Kind>("kind");
+    QTest::newRow("POSIX lock") << RecordLockHolder::Posix;
+    QTest::newRow("open file description lock") << RecordLockHolder::Ofd;
+}
+
+void TestLiveFile::recordLockedFileIsRefused()
+{
+    QFETCH(RecordLockHolder::Kind, kind);
+    SaveStateFixture file;
+    const QByteArray before = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("77"));
+
+    const RecordLockHolder lock(file.path(), kind);
+    QVERIFY(lock.holds());
+    editor.save();
+    editor.load(file.path());
+    QCOMPARE(editor.errors, (QStringList{cannotOpen(file.path()), cannotOpen(file.path())}));
+    QCOMPARE(file.bytes(), before);
+}
+
+QUILLBORNE_TEST_MAIN(TestLiveFile)
+#include "tst_livefile.moc"
