@@ -3,6 +3,8 @@
 #include "Functions.h"
 #include "system/ExclusiveFile.h"
 
+#include <algorithm>
+
 namespace {
 
 TransferHook transferHook;
@@ -69,7 +71,7 @@ int PassFile::readByteAt(qint64 offset)
 {
     std::unique_ptr<ExclusiveFile> file = open(Transfer::Read, offset);
     unsigned char byte = 0;
-    const long long n = file->readByte(offset, &byte);
+    const long long n = file->read(offset, &byte, 1);
     file->close();
     if (n < 0)
         throw EReadError(QStringLiteral("Stream read error"));
@@ -106,12 +108,18 @@ std::vector<int> PassFile::checkWritable(const std::vector<qint64> &offsets)
         if (!inside(offset, *file))
             fail(Transfer::Write, offset, m_fileName, "the file is too short");
     }
-    for (const qint64 offset : offsets) {
-        unsigned char byte = 0;
-        if (file->readByte(offset, &byte) != 1)
+    // One read of the span they lie in, rather than a system call for each.
+    const auto [first, last] = std::minmax_element(offsets.begin(), offsets.end());
+    std::vector<unsigned char> span(static_cast<std::size_t>(*last - *first + 1));
+    for (std::size_t got = 0; got < span.size();) {
+        const long long n = file->read(*first + static_cast<qint64>(got), span.data() + got,
+                                       static_cast<long long>(span.size() - got));
+        if (n <= 0)
             throw EReadError(QStringLiteral("Stream read error"));
-        found.push_back(byte);
+        got += static_cast<std::size_t>(n);
     }
+    for (const qint64 offset : offsets)
+        found.push_back(span[static_cast<std::size_t>(offset - *first)]);
     file->close();
     done(std::move(file));
     return found;

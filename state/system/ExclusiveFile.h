@@ -56,8 +56,8 @@ public:
     // The file's length once open for writing or checking.
     qint64 size() const { return m_size; }
 
-    // -1 on error, else the number of bytes moved (0 or 1).
-    long long readByte(qint64 offset, unsigned char *byte);
+    // -1 on error, else the number of bytes moved (0 up to count).
+    long long read(qint64 offset, unsigned char *bytes, long long count);
     long long writeByte(qint64 offset, unsigned char byte);
 
     // Lets go of what open() took. False when the system reports an error at the

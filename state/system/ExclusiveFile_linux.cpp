@@ -137,9 +137,9 @@ bool ExclusiveFile::open(Mode mode)
     return true;
 }
 
-long long ExclusiveFile::readByte(qint64 offset, unsigned char *byte)
+long long ExclusiveFile::read(qint64 offset, unsigned char *bytes, long long count)
 {
-    return retried([&] { return ::pread(m_fd, byte, 1, static_cast<off_t>(offset)); });
+    return retried([&] { return ::pread(m_fd, bytes, static_cast<size_t>(count), static_cast<off_t>(offset)); });
 }
 
 long long ExclusiveFile::writeByte(qint64 offset, unsigned char byte)

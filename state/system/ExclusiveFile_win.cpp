@@ -105,11 +105,11 @@ OVERLAPPED at(qint64 offset)
 }
 } // namespace
 
-long long ExclusiveFile::readByte(qint64 offset, unsigned char *byte)
+long long ExclusiveFile::read(qint64 offset, unsigned char *bytes, long long count)
 {
     OVERLAPPED position = at(offset);
     DWORD moved = 0;
-    if (!::ReadFile(m_handle, byte, 1, &moved, &position))
+    if (!::ReadFile(m_handle, bytes, static_cast<DWORD>(count), &moved, &position))
         return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return moved;
 }
