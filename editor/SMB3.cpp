@@ -13,9 +13,11 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
@@ -40,10 +42,25 @@ QString droppedFile(const QMimeData *data)
     if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
         return QString();
     url.setHost(QString());
+    // The name's bytes as the address carries them: a name that does not come back
+    // the same from a QString would open another file, or none.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (QFile::encodeName(QFile::decodeName(bytes)) != bytes)
+        return QString();
     const QString path = url.toLocalFile();
     if (path.isEmpty() || QFileInfo(path).isDir())
         return QString();
     return path;
+}
+
+// A tooltip that shows text exactly as given. Qt takes a tooltip that looks like
+// markup for rich text, so such a text goes in escaped, its spaces and line
+// breaks kept.
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 // Always as a copy: a source that honours a move would delete the dropped file.
@@ -140,9 +157,7 @@ void TfrmSMB3::dropEvent(QDropEvent *event)
     if (!acceptDrop(event))
         return;
     // Once the drop is over: an error box must not keep the drag's source waiting.
-    QTimer::singleShot(0, this, [this, fileName = droppedFile(event->mimeData())] {
-        TApplication::Run([this, &fileName] { OpenSaveState(fileName); });
-    });
+    OpenSaveStateLater(droppedFile(event->mimeData()));
 }
 
 int TfrmSMB3::fieldValue(const Status::Field &field) const
@@ -170,7 +185,7 @@ void TfrmSMB3::setBelongs(const Status::Field &field, bool belongs)
     const QString note = belongs ? QString()
                                  : QStringLiteral("Not read from %1: Save leaves this byte as it is")
                                        .arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()));
-    control->setToolTip(note);
+    control->setToolTip(plainToolTip(note));
     control->setAccessibleDescription(note);
     if (belongs)
         m_belonging.insert(&field);
@@ -226,6 +241,11 @@ void TfrmSMB3::OpenSaveState(const QString &FileName)
     loadConfirmed();
 }
 
+void TfrmSMB3::OpenSaveStateLater(const QString &FileName)
+{
+    QTimer::singleShot(0, this, [this, FileName] { TApplication::Run([this, &FileName] { OpenSaveState(FileName); }); });
+}
+
 void TfrmSMB3::loadConfirmed()
 {
     // Loaded from here on, whether or not the reading below succeeds.
@@ -244,11 +264,12 @@ void TfrmSMB3::loadConfirmed()
 
 void TfrmSMB3::showSaveTarget()
 {
-    // Save writes into the dialog's file; the tooltip, and through it screen
-    // readers, say which.
-    ui->cmdSave->setToolTip(cdcLoadSTA->FilterIndex() == 1
-                                ? QStringLiteral("Saves into %1").arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()))
-                                : QString());
+    // Save writes into the dialog's file; the tooltip and screen readers say which.
+    const QString target = cdcLoadSTA->FilterIndex() == 1
+        ? QStringLiteral("Saves into %1").arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()))
+        : QString();
+    ui->cmdSave->setToolTip(plainToolTip(target));
+    ui->cmdSave->setAccessibleDescription(target);
 }
 
 void TfrmSMB3::cmdSaveClick()
