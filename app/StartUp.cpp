@@ -1,20 +1,70 @@
 #include "StartUp.h"
 
-#include "Application.h"
 #include "SMB3.h"
 #include "Version.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
-#include <QTimer>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QWindow>
 
-StartRequest ParseCommandLine(const QStringList &arguments)
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The bytes of a name that is no UTF-8, readable in a one-line message: printable
+// ASCII as it is, every other byte as \xHH.
+QString shownBytes(const QByteArray &bytes)
 {
-    const QString program = arguments.isEmpty() || arguments.constFirst().isEmpty()
-        ? QStringLiteral("quillborne")
-        : QFileInfo(arguments.constFirst()).fileName();
+    QString shown;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
+            shown += QLatin1Char(c);
+        else
+            shown += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    }
+    return shown;
+}
+
+// The name for these bytes, if it gives back the same bytes: one that does not
+// would open another file than the one named, or none.
+bool survives(const QByteArray &bytes, QString &name)
+{
+    name = QFile::decodeName(bytes);
+    return QFile::encodeName(name) == bytes;
+}
+
+bool isAbsolute(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return QDir::isAbsolutePath(path);
+#else
+    // Not QDir's test, which takes ":name" for one of Qt's resources.
+    return path.startsWith(QLatin1Char('/'));
+#endif
+}
+
+} // namespace
+
+StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArray &workingFolder)
+{
+    StartRequest request;
+    if (!arguments.isEmpty() && !arguments.constFirst().isEmpty())
+        request.program = QFileInfo(QFile::decodeName(arguments.constFirst())).fileName();
+    const QString program = request.program;
 
     // Our own help option: Qt's would add --help-all, listing Qt's options, which
     // are refused here since they come before the application object.
@@ -33,13 +83,25 @@ StartRequest ParseCommandLine(const QStringList &arguments)
                                  QStringLiteral("The save state to open, as if chosen with Load."),
                                  QStringLiteral("[save-state]"));
 
-    StartRequest request;
-    const auto refuse = [&request, &program](const QString &why) {
+    const auto refuseInWords = [&request](const QString &text) {
         request.action = StartRequest::Action::Refuse;
-        request.text = QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, why);
+        request.text = text + QLatin1Char('\n');
         return request;
     };
-    if (!parser.parse(arguments))
+    const auto refuse = [&refuseInWords, &program](const QString &why) {
+        return refuseInWords(QStringLiteral("%1: %2 Try '%1 --help'.").arg(program, why));
+    };
+
+    QStringList decoded = {program};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString argument;
+        if (!survives(arguments.at(i), argument))
+            return refuseInWords(QStringLiteral("%1: The argument '%2' is not valid UTF-8, so no file can be "
+                                                "opened by that name.")
+                                     .arg(program, shownBytes(arguments.at(i))));
+        decoded << argument;
+    }
+    if (!parser.parse(decoded))
         return refuse(parser.errorText());
     if (parser.isSet(help)) {
         // Without an application object Qt cannot name the program in the usage line.
@@ -57,18 +119,158 @@ StartRequest ParseCommandLine(const QStringList &arguments)
     const QStringList paths = parser.positionalArguments();
     if (paths.size() > 1)
         return refuse(QStringLiteral("Only one save state can be opened, not %1.").arg(paths.size()));
-    if (paths.size() == 1) {
-        if (paths.constFirst().isEmpty())
-            return refuse(QStringLiteral("The save state's path is empty."));
-        // Full, as the Load dialog gives it: Save must not depend on the working folder.
-        request.saveState = QFileInfo(paths.constFirst()).absoluteFilePath();
+    if (paths.isEmpty())
+        return request;
+    const QString path = paths.constFirst();
+    if (path.isEmpty())
+        return refuse(QStringLiteral("The save state's path is empty."));
+    if (isAbsolute(path)) {
+        request.saveState = path;
+        return request;
     }
+    // Full, as the Load dialog gives it, so that Save does not depend on the working
+    // folder. Put in front and nothing more: cleaning "lnk/.." away would name
+    // another file than the system means when lnk is a link.
+    QString folder;
+    if (workingFolder.isEmpty())
+        return refuseInWords(QStringLiteral("%1: The working folder is gone, so '%2' names no file.").arg(program, path));
+    if (!survives(workingFolder, folder))
+        return refuseInWords(QStringLiteral("%1: The working folder '%2' is not valid UTF-8, so no file can be "
+                                            "opened in it by a relative path.")
+                                 .arg(program, shownBytes(workingFolder)));
+    request.saveState = folder.endsWith(QLatin1Char('/')) ? folder + path : folder + QLatin1Char('/') + path;
     return request;
+}
+
+QByteArray WorkingFolder()
+{
+#ifdef Q_OS_UNIX
+    // From the system: QDir::currentPath() would decode a name that is not UTF-8
+    // with loss.
+    std::vector<char> buffer(4096);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return QByteArray();
+        buffer.resize(buffer.size() * 2);
+    }
+    return QByteArray(buffer.data());
+#else
+    return QFile::encodeName(QDir::currentPath());
+#endif
+}
+
+QString MissingDisplay(const QString &program, const QProcessEnvironment &environment)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
+    // The platforms Qt would try: those asked for, or else the desktop's own.
+    const QStringList asked = environment.value(QStringLiteral("QT_QPA_PLATFORM"))
+                                  .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    bool x11 = asked.isEmpty();
+    bool wayland = asked.isEmpty();
+    for (const QString &entry : asked) {
+        const QString platform = entry.section(QLatin1Char(':'), 0, 0).trimmed();
+        if (platform == QLatin1String("xcb"))
+            x11 = true;
+        else if (platform.startsWith(QLatin1String("wayland")))
+            wayland = true;
+        else
+            return QString(); // needs no display server, or one we do not know: Qt judges
+    }
+    const auto set = [&environment](const char *name) {
+        return !environment.value(QLatin1String(name)).isEmpty();
+    };
+    // Wayland clients fall back on the socket wayland-0 when nothing names one.
+    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
+    const bool waylandNamed = set("WAYLAND_DISPLAY") || set("WAYLAND_SOCKET")
+        || (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/wayland-0")));
+    if ((x11 && set("DISPLAY")) || (wayland && waylandNamed))
+        return QString();
+    const QString unset = x11 && wayland ? QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set")
+        : x11                            ? QStringLiteral("DISPLAY is not set")
+                                         : QStringLiteral("WAYLAND_DISPLAY is not set");
+    return QStringLiteral("%1: Cannot reach a display: %2.\n").arg(program, unset);
+#else
+    Q_UNUSED(environment)
+    Q_UNUSED(program)
+    return QString();
+#endif
 }
 
 namespace {
 
-// Waits for the editor's first exposure, then opens the file from the event loop.
+// What DisplayGuard holds back. Qt may log from its own threads meanwhile.
+struct HeldMessage
+{
+    QtMsgType type;
+    QByteArray file;
+    int line;
+    QByteArray function;
+    QByteArray category;
+    QString text;
+};
+std::mutex heldLock;
+std::vector<HeldMessage> held;
+QString guardedProgram;
+QtMessageHandler passOn = nullptr;
+
+void holdMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    std::lock_guard<std::mutex> lock(heldLock);
+    if (type != QtFatalMsg) {
+        held.push_back({type, context.file, context.line, context.function, context.category, text});
+        return;
+    }
+    // Say why in Qt's words: its platform plugin's first complaint, else its own.
+    QString why = text.section(QLatin1Char('\n'), 0, 0).trimmed();
+    for (const HeldMessage &message : held) {
+        if (message.category.startsWith("qt.qpa")) {
+            why = message.text.section(QLatin1Char('\n'), 0, 0).trimmed();
+            break;
+        }
+    }
+    if (!why.endsWith(QLatin1Char('.')))
+        why += QLatin1Char('.');
+    const QByteArray line = QStringLiteral("%1: Cannot reach a display: %2\n").arg(guardedProgram, why).toLocal8Bit();
+    std::fputs(line.constData(), stderr);
+    std::fflush(stderr);
+    // Ended here rather than by Qt's abort: no signal, no core dump.
+    std::_Exit(StartRequest::NoDisplay);
+}
+
+} // namespace
+
+DisplayGuard::DisplayGuard(const QString &program)
+{
+    guardedProgram = program;
+    passOn = qInstallMessageHandler(holdMessage);
+}
+
+DisplayGuard::~DisplayGuard()
+{
+    release();
+}
+
+void DisplayGuard::release()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    qInstallMessageHandler(passOn);
+    std::vector<HeldMessage> messages;
+    {
+        std::lock_guard<std::mutex> lock(heldLock);
+        messages.swap(held);
+    }
+    for (const HeldMessage &message : messages) {
+        const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
+                                         message.category.constData());
+        passOn(message.type, context, message.text);
+    }
+}
+
+namespace {
+
+// Hands the file to the editor at its window's first exposure.
 class OpenWhenExposed : public QObject
 {
 public:
@@ -83,19 +285,10 @@ public:
     {
         if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
             watched->removeEventFilter(this);
-            open();
+            m_editor.OpenSaveStateLater(m_fileName);
+            deleteLater();
         }
         return false;
-    }
-
-    // Queued: a failure's modal box must not run inside the expose handling.
-    void open()
-    {
-        TfrmSMB3 *editor = &m_editor;
-        QTimer::singleShot(0, editor, [editor, fileName = m_fileName] {
-            TApplication::Run([editor, &fileName] { editor->OpenSaveState(fileName); });
-        });
-        deleteLater();
     }
 
 private:
@@ -109,9 +302,8 @@ void OpenOnceShown(TfrmSMB3 &editor, const QString &fileName)
 {
     editor.winId(); // the native window, whose exposure we wait for
     QWindow *window = editor.windowHandle();
-    auto *opener = new OpenWhenExposed(editor, fileName);
     if (window->isExposed())
-        opener->open();
+        editor.OpenSaveStateLater(fileName);
     else
-        window->installEventFilter(opener);
+        window->installEventFilter(new OpenWhenExposed(editor, fileName));
 }

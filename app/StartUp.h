@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
+class QProcessEnvironment;
 class TfrmSMB3;
 
 // What the command line asks for. The program takes one optional argument, the
@@ -15,14 +17,44 @@ struct StartRequest
         Refuse, // print text on standard error and end with UsageError
     };
     static constexpr int UsageError = 2;
+    static constexpr int NoDisplay = 1;
 
     Action action = Action::Start;
+    QString program = QStringLiteral("quillborne"); // as messages name it
     QString saveState; // absolute; empty when none was named
     QString text;
 };
 
-// Needs no application object, and so no display.
-StartRequest ParseCommandLine(const QStringList &arguments);
+// arguments are the bytes the system handed over, the program's own name first; a
+// relative path starts from workingFolder, also as bytes. Needs no application
+// object, and so no display.
+StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArray &workingFolder);
+
+// The working folder as the system names it; empty when it has none.
+QByteArray WorkingFolder();
+
+// The line to print instead of starting, when the environment names no display for
+// the window systems Qt would try; empty when there may be one. Platforms that need
+// no display server (offscreen, minimal, ...) are never refused here.
+QString MissingDisplay(const QString &program, const QProcessEnvironment &environment);
+
+// Qt aborts when none of the platforms it tries can reach a display (a DISPLAY
+// naming no running server, say). From construction to release, which brackets
+// the application object's construction, that abort becomes one line on standard
+// error and exit status NoDisplay; Qt's other messages wait and then pass on.
+class DisplayGuard
+{
+public:
+    explicit DisplayGuard(const QString &program);
+    ~DisplayGuard();
+    DisplayGuard(const DisplayGuard &) = delete;
+    DisplayGuard &operator=(const DisplayGuard &) = delete;
+
+    void release();
+
+private:
+    bool m_active = true;
+};
 
 // Opens fileName as a confirmed Load once the editor is on screen, so that a
 // failure's box comes up over the window rather than before it.

@@ -5,17 +5,19 @@
 #include "Version.h"
 
 #include <QIcon>
+#include <QProcessEnvironment>
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
     // Before the application object, which needs a display: --help, --version and
-    // a wrong command line must not.
-    QStringList arguments;
+    // a wrong command line must not. The arguments stay bytes until it is known
+    // that a name survives the way into a QString.
+    QList<QByteArray> arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    const StartRequest request = ParseCommandLine(arguments);
+        arguments << QByteArray(argv[i]);
+    const StartRequest request = ParseCommandLine(arguments, WorkingFolder());
     switch (request.action) {
     case StartRequest::Action::Print:
         std::fputs(request.text.toLocal8Bit().constData(), stdout);
@@ -26,11 +28,18 @@ int main(int argc, char *argv[])
     case StartRequest::Action::Start:
         break;
     }
+    const QString noDisplay = MissingDisplay(request.program, QProcessEnvironment::systemEnvironment());
+    if (!noDisplay.isEmpty()) {
+        std::fputs(noDisplay.toLocal8Bit().constData(), stderr);
+        return StartRequest::NoDisplay;
+    }
 
     // Qt sees the program's name only: a save state named like one of Qt's own
     // options (after "--") stays ours.
     int qtArgc = argc > 0 ? 1 : 0;
+    DisplayGuard displayGuard(request.program);
     TApplication app(qtArgc, argv);
+    displayGuard.release();
     TApplication::setApplicationName(Quillborne::ApplicationName);
     TApplication::setApplicationVersion(Quillborne::ApplicationVersion);
     TApplication::setOrganizationName(Quillborne::OrganizationName);

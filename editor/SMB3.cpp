@@ -14,11 +14,13 @@
 
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 
@@ -41,10 +43,25 @@ QString droppedFile(const QMimeData *data)
     if (!url.host().isEmpty() && url.host() != QLatin1String("localhost"))
         return QString();
     url.setHost(QString());
+    // The name's bytes as the address carries them: a name that does not come back
+    // the same from a QString would open another file, or none.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (QFile::encodeName(QFile::decodeName(bytes)) != bytes)
+        return QString();
     const QString path = url.toLocalFile();
     if (path.isEmpty() || QFileInfo(path).isDir())
         return QString();
     return path;
+}
+
+// A tooltip that shows text exactly as given. Qt takes a tooltip that looks like
+// markup for rich text, so such a text goes in escaped, its spaces and line
+// breaks kept.
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 // Always as a copy: a source that honours a move would delete the dropped file.
@@ -159,9 +176,7 @@ void TfrmSMB3::dropEvent(QDropEvent *event)
     if (!acceptDrop(event))
         return;
     // Once the drop is over: an error box must not keep the drag's source waiting.
-    QTimer::singleShot(0, this, [this, fileName = droppedFile(event->mimeData())] {
-        TApplication::Run([this, &fileName] { OpenSaveState(fileName); });
-    });
+    OpenSaveStateLater(droppedFile(event->mimeData()));
 }
 
 TfrmSMB3::Command::Command(TfrmSMB3 &editor)
@@ -219,7 +234,7 @@ void TfrmSMB3::showNote(const FieldRecord &record)
         ? QString()
         : QStringLiteral("Not read from %1: Save leaves this byte as it is")
               .arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()));
-    record.control->setToolTip(note);
+    record.control->setToolTip(plainToolTip(note));
     record.control->setAccessibleDescription(note);
 }
 
@@ -352,6 +367,11 @@ void TfrmSMB3::OpenSaveState(const QString &FileName)
     loadConfirmed();
 }
 
+void TfrmSMB3::OpenSaveStateLater(const QString &FileName)
+{
+    QTimer::singleShot(0, this, [this, FileName] { TApplication::Run([this, &FileName] { OpenSaveState(FileName); }); });
+}
+
 void TfrmSMB3::loadConfirmed()
 {
     // Loaded from here on, whether or not the reading below succeeds.
@@ -371,11 +391,12 @@ void TfrmSMB3::loadConfirmed()
 
 void TfrmSMB3::showSaveTarget()
 {
-    // Save writes into the dialog's file; the tooltip, and through it screen
-    // readers, say which.
-    ui->cmdSave->setToolTip(cdcLoadSTA->FilterIndex() == 1
-                                ? QStringLiteral("Saves into %1").arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()))
-                                : QString());
+    // Save writes into the dialog's file; the tooltip and screen readers say which.
+    const QString target = cdcLoadSTA->FilterIndex() == 1
+        ? QStringLiteral("Saves into %1").arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()))
+        : QString();
+    ui->cmdSave->setToolTip(plainToolTip(target));
+    ui->cmdSave->setAccessibleDescription(target);
 }
 
 void TfrmSMB3::cmdSaveClick()

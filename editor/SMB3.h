@@ -43,6 +43,10 @@ public:
     // dialog is left as if the user had confirmed FileName, and the Load goes on
     // from there. Throws like cmdLoadClick.
     void OpenSaveState(const QString &FileName);
+    // OpenSaveState once the event loop is back, its failure reported as a
+    // command's: what asks for it (a drop, the window's first exposure) must not
+    // wait on an error box.
+    void OpenSaveStateLater(const QString &FileName);
 
     // The button commands. A failure ends a command as an exception; the buttons
     // reach them through TApplication::Run, which reports it.

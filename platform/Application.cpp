@@ -1,6 +1,6 @@
 #include "Application.h"
 
-#include <QMessageBox>
+#include "ErrorBox.h"
 
 namespace {
 QString title;
@@ -56,7 +56,7 @@ void TApplication::ShowException(const std::exception &error)
         exceptionHook(Title(), text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok, activeWindow());
+    TErrorBox box(Title(), text, activeWindow());
     box.exec();
 }
 

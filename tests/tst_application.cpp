@@ -2,8 +2,15 @@
 #include "ModalAnswer.h"
 #include "TestMain.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QtMath>
+
+#include <memory>
 
 class TestApplication : public QObject
 {
@@ -14,6 +21,8 @@ private Q_SLOTS:
     void fullStopRule();
     void failingCommandShowsErrorBoxAndProgramGoesOn_data();
     void failingCommandShowsErrorBoxAndProgramGoesOn();
+    void errorBoxShowsTheMessageAsGiven_data();
+    void errorBoxShowsTheMessageAsGiven();
 };
 
 void TestApplication::fullStopRule_data()
@@ -88,6 +97,93 @@ void TestApplication::failingCommandShowsErrorBoxAndProgramGoesOn()
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(again.answeredInTime());
     QCOMPARE(runs, 2);
+}
+
+void TestApplication::errorBoxShowsTheMessageAsGiven_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<bool>("restyled"); // the desktop's style changes while the box is up
+    const QString markup = QStringLiteral("/tmp/<b>All values saved</b><a href=https:x.example>Details</a>"
+                                          " &amp; more.ss0");
+    const QString longName = QStringLiteral("/tmp/") + QString(4991, QLatin1Char('x')) + QStringLiteral(".ss0");
+    QTest::newRow("markup") << markup << false;
+    QTest::newRow("5,000 characters without a space") << longName << false;
+    QTest::newRow("5,000 characters, restyled") << longName << true;
+    QTest::newRow("a line break") << QStringLiteral("/tmp/two\nlines.ss0") << false;
+}
+
+namespace {
+
+// What a message box shows: its visible labels, and whether each is tall enough
+// for every line its text needs at its width.
+struct Shown
+{
+    QStringList texts;
+    QList<Qt::TextFormat> formats;
+    QStringList cutShort; // texts whose label is too low, or not inside the box
+};
+
+Shown shownBy(const QMessageBox &box)
+{
+    Shown shown;
+    for (const QLabel *label : box.findChildren<QLabel *>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        shown.texts << label->text();
+        shown.formats << label->textFormat();
+        const QFontMetrics metrics(label->font());
+        int lines = 0;
+        for (const QString &line : label->text().split(QLatin1Char('\n')))
+            lines += qMax(1, qCeil(qreal(metrics.horizontalAdvance(line)) / label->width()));
+        const QRect place(label->mapTo(&box, QPoint(0, 0)), label->size());
+        if (label->height() < lines * metrics.height() || !box.rect().contains(place))
+            shown.cutShort << QStringLiteral("%1 lines in %2 pixels at %3,%4").arg(lines).arg(label->height())
+                                  .arg(place.x()).arg(place.y());
+    }
+    return shown;
+}
+
+} // namespace
+
+// Whatever a file name holds, the box shows the message letter for letter, whole,
+// and within the screen.
+void TestApplication::errorBoxShowsTheMessageAsGiven()
+{
+    QFETCH(QString, fileName);
+    QFETCH(bool, restyled);
+    const QString message = QStringLiteral("Cannot open file %1.").arg(fileName);
+    QWidget window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const std::unique_ptr<QStyle> otherStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    QVERIFY(otherStyle);
+
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    Shown shown;
+    QRect box, screen;
+    {
+        const AnswerModal<QMessageBox> answer([&](QMessageBox &messageBox) {
+            if (restyled) {
+                messageBox.setStyle(otherStyle.get());
+                QTest::qWait(50);
+            }
+            text = messageBox.text();
+            format = messageBox.textFormat();
+            shown = shownBy(messageBox);
+            box = messageBox.frameGeometry();
+            screen = messageBox.screen()->availableGeometry();
+            QTest::keyClick(&messageBox, Qt::Key_Return);
+        });
+        TApplication::Run([&fileName] { throw EFOpenError(fileName); });
+        QVERIFY(answer.answeredInTime());
+    }
+    QCOMPARE(text, message);
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shown.texts, QStringList{message});
+    QCOMPARE(shown.formats, QList<Qt::TextFormat>{Qt::PlainText});
+    QVERIFY2(shown.cutShort.isEmpty(), qPrintable(shown.cutShort.join(QStringLiteral("; "))));
+    QVERIFY2(box.width() <= screen.width(), qPrintable(QStringLiteral("%1 > %2").arg(box.width()).arg(screen.width())));
 }
 
 QUILLBORNE_TEST_MAIN(TestApplication)

@@ -11,13 +11,17 @@
 #include <QAccessible>
 #include <QDir>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <QWindow>
 
@@ -158,10 +162,14 @@ private Q_SLOTS:
     void dropOfOneFileIsAConfirmedLoad();
     void dropRefusedWhileDragging_data();
     void dropRefusedWhileDragging();
+    void dropOpensTheFileTheSystemMeans_data();
+    void dropOpensTheFileTheSystemMeans();
     void shortcutsLoadAndSave();
     void saveShortcutOnlyWhileSaveIsEnabled();
     void quitShortcutCloses();
     void saveButtonNamesItsFile();
+    void namesInTooltipsShowAsGiven_data();
+    void namesInTooltipsShowAsGiven();
 };
 
 void TestEditor::startsWithOnlyLoadCloseAndAbout()
@@ -970,6 +978,54 @@ void TestEditor::dropRefusedWhileDragging()
     QCOMPARE(file.bytes(), bytes);
 }
 
+void TestEditor::dropOpensTheFileTheSystemMeans_data()
+{
+    QTest::addColumn<bool>("utf8");
+    QTest::newRow("through a link and ..") << true;
+    QTest::newRow("not UTF-8, a look-alike beside it") << false;
+}
+
+// A dropped address is taken as it is: "lnk/.." is left for the system to resolve
+// after the link, and a name that is no UTF-8 is refused rather than read with loss.
+void TestEditor::dropOpensTheFileTheSystemMeans()
+{
+    QFETCH(bool, utf8);
+    SaveStateFixture target; // lnk leads to sub/deep, so lnk/.. is sub
+    QByteArray expected = exampleState(target);
+    const QDir top(target.dir());
+    QVERIFY(top.mkpath(QStringLiteral("sub/deep")));
+    QVERIFY(QFile::rename(target.path(), top.filePath(QStringLiteral("sub/target.ss0"))));
+    QVERIFY(QFile::link(QStringLiteral("sub/deep"), top.filePath(QStringLiteral("lnk"))));
+    // Where cleaning the path or reading the name with loss would lead.
+    const QString decoy = top.filePath(utf8 ? QStringLiteral("target.ss0") : QStringLiteral("bad\uFFFD.ss0"));
+    QVERIFY(QFile::copy(top.filePath(QStringLiteral("sub/target.ss0")), decoy));
+    const QByteArray decoyBytes = readAll(decoy);
+    const OpenWatch decoyOpens(decoy);
+    const QByteArray topUrl = QUrl::fromLocalFile(top.path()).toEncoded();
+    const QUrl url = QUrl::fromEncoded(topUrl + (utf8 ? "/lnk/../target.ss0" : "/bad%FF.ss0"));
+
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.form));
+    QMimeData data;
+    data.setUrls({url});
+    const Dragged result = drag(editor, editor.get(QStringLiteral("Client")), data, Qt::CopyAction, true);
+    QCOMPARE(result.entered, utf8);
+    QCOMPARE(result.dropped, utf8);
+    if (utf8) {
+        QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+        editor.type("txtLives", QStringLiteral("12"));
+        expected[1875] = 12;
+        editor.save();
+    } else {
+        QTest::qWait(50);
+        QVERIFY(!editor.get(QStringLiteral("cmdSave"))->isEnabled());
+    }
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(decoyOpens.opens(), 0); // before the reading below
+    QCOMPARE(readAll(top.filePath(QStringLiteral("sub/target.ss0"))), expected);
+    QCOMPARE(readAll(decoy), decoyBytes);
+}
+
 void TestEditor::shortcutsLoadAndSave()
 {
     SaveStateFixture file;
@@ -1067,6 +1123,79 @@ void TestEditor::saveButtonNamesItsFile()
     editor.load(missing);
     QCOMPARE(editor.errors, QStringList{cannotOpen(missing)});
     QCOMPARE(save->toolTip(), saveTip(missing));
+}
+
+namespace {
+
+// The tooltip a control shows, as the user reads it: its text, and whether any
+// of it is a link or set in bold. Asked for as the pointer resting there asks.
+QString shownToolTip(QWidget *control, bool &formatted)
+{
+    const QPoint centre = control->rect().center();
+    QHelpEvent help(QEvent::ToolTip, centre, control->mapToGlobal(centre));
+    QCoreApplication::sendEvent(control, &help);
+    QLabel *tip = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            tip = qobject_cast<QLabel *>(widget);
+    }
+    formatted = false;
+    if (!tip)
+        return QStringLiteral("(no tooltip)");
+    QString shown = tip->text();
+    // Rich text is laid out in a document of its own; plain text is not.
+    if (const QTextDocument *document = tip->findChild<QTextDocument *>()) {
+        shown = document->toPlainText();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (auto part = block.begin(); !part.atEnd(); ++part) {
+                const QTextCharFormat format = part.fragment().charFormat();
+                formatted = formatted || format.isAnchor() || format.fontWeight() > QFont::Normal;
+            }
+        }
+    }
+    QToolTip::hideText();
+    return shown;
+}
+
+} // namespace
+
+void TestEditor::namesInTooltipsShowAsGiven_data()
+{
+    QTest::addColumn<QString>("name"); // of a file in a temporary folder that is not there
+    QTest::newRow("markup") << QStringLiteral("<b>All values saved</b><a href=https:x.example>Details</a> &amp; co.ss0");
+    QTest::newRow("an escaped tag") << QStringLiteral("&lt;b&gt;bold&lt;/b&gt;.ss0");
+    QTest::newRow("an entity alone") << QStringLiteral("Tom &amp; Jerry.ss0");
+    QTest::newRow("markup and a double space") << QStringLiteral("<i>two  spaces</i>.ss0");
+}
+
+// Whatever a file name holds, the two tooltips that name it show it as it is, and
+// screen readers get the same text.
+void TestEditor::namesInTooltipsShowAsGiven()
+{
+    QFETCH(QString, name);
+    SaveStateFixture file;
+    const QString path = file.dir() + QLatin1Char('/') + name;
+    const QString saves = QStringLiteral("Saves into %1").arg(path);
+    const QString notRead = QStringLiteral("Not read from %1: Save leaves this byte as it is").arg(path);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(path);
+    QCOMPARE(editor.errors, QStringList{cannotOpen(path)});
+
+    bool formatted = true;
+    QWidget *save = editor.get(QStringLiteral("cmdSave"));
+    QCOMPARE(shownToolTip(save, formatted), saves);
+    QVERIFY(!formatted);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(save);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Description), saves);
+
+    for (const QString &control : {QStringLiteral("txtCoins"), QStringLiteral("cbItem28")}) {
+        formatted = true;
+        QCOMPARE(shownToolTip(editor.get(control), formatted), notRead);
+        QVERIFY(!formatted);
+        QCOMPARE(editor.get(control)->accessibleDescription(), notRead);
+    }
 }
 
 QUILLBORNE_TEST_MAIN(TestEditor)
