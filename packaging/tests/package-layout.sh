@@ -27,6 +27,7 @@ depends=$(field Depends)
 for lib in libc6 libjpeg62-turbo libqt6core6 libqt6gui6 libqt6widgets6; do
     echo "$depends" | grep -Eq "(^|, )$lib \(>= [^)]+\)" || fail "Depends lacks $lib: $depends"
 done
+[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends: $(field Recommends)"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
