@@ -2,7 +2,9 @@
 
 #include <QColor>
 
-// Colours as the window definitions give them: 0x00BBGGRR, red in the low byte.
+// A colour in the 0x00BBGGRR form, red in the low byte: our controls' colour
+// properties take it, and the .ui files store it as a number (a HoverColor of
+// 16711935 is 0xFF00FF, fuchsia).
 using TColor = quint32;
 
 inline constexpr TColor clBlue = 0xFF0000;

@@ -2,8 +2,8 @@
 
 #include <QFont>
 
-// A font as the window definitions give it: a family, a character height in
-// pixels (a .ui font holds only point sizes) and a weight. Where the family is
+// A font by its character height in pixels, which a .ui file cannot hold (its
+// fonts have point sizes only): a family, the height and a weight. Where the family is
 // missing, as Tahoma mostly is outside Windows, a sans-serif of the desktop
 // stands in.
 inline QFont DefinitionFont(const QString &family, int pixelHeight, QFont::Weight weight = QFont::Normal)

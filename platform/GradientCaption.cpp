@@ -307,7 +307,8 @@ void TGradientCaption::mouseReleaseEvent(QMouseEvent *event)
             EndPointerMove();
         return;
     }
-    // As on the desktop the program comes from, the right button opens the menu on release.
+    // The menu opens when the right button is let go, as Windows opens a window's
+    // menu; Qt's context menus open on the press under X11.
     if (event->button() == Qt::RightButton)
         ShowSystemMenu(event->globalPosition().toPoint());
 }

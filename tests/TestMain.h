@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-// The control a window definition names; a test without it cannot go on.
+// The control a .ui file names; a test without it cannot go on.
 template<typename T = QWidget>
 T *controlOf(const QObject &window, const QString &name)
 {

@@ -94,8 +94,8 @@ private Q_SLOTS:
     void closingCancels_data();
     void closingCancels();
     void linksOpenTheirAddress();
-    void windowDefinition_data();
-    void windowDefinition();
+    void windowAsDesigned_data();
+    void windowAsDesigned();
     void banner_data();
     void banner();
 };
@@ -251,7 +251,7 @@ void TestAbout::linksOpenTheirAddress()
     QCOMPARE(program.errors, QStringList());
 }
 
-void TestAbout::windowDefinition_data()
+void TestAbout::windowAsDesigned_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry"); // an empty size: the control sizes itself
@@ -265,9 +265,9 @@ void TestAbout::windowDefinition_data()
     QTest::newRow("cmdClose") << QStringLiteral("cmdClose") << QRect(0, 222, 313, 33) << QStringLiteral("OK");
 }
 
-// The window and each control as the About box is drawn: place, size, text, font,
-// and whether everything written fits its box.
-void TestAbout::windowDefinition()
+// The window and each control as AboutNESten.ui and the code place them: place,
+// size, text, font, and whether everything written fits its box.
+void TestAbout::windowAsDesigned()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);

@@ -56,6 +56,10 @@ void TestApplication::failingCommandShowsErrorBoxAndProgramGoesOn_data()
 
 // A command that throws, run from a real click: the exception must stop in the
 // application object, show the error box, and leave the program running.
+// Unguarded, the command is queued, as a timer's would be: its failure reaches
+// the last resort, notify(), through Qt Core's frames alone. Debian builds Qt Gui
+// and Qt Widgets without exception tables, so a failure thrown straight up through
+// the click's own frames would skip their clean-up and leave their objects behind.
 void TestApplication::failingCommandShowsErrorBoxAndProgramGoesOn()
 {
     QFETCH(bool, throughRun);
@@ -69,7 +73,7 @@ void TestApplication::failingCommandShowsErrorBoxAndProgramGoesOn()
     if (throughRun)
         connect(button, &QPushButton::clicked, this, [&command] { TApplication::Run(command); });
     else
-        connect(button, &QPushButton::clicked, this, command);
+        connect(button, &QPushButton::clicked, this, command, Qt::QueuedConnection);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -85,6 +89,7 @@ void TestApplication::failingCommandShowsErrorBoxAndProgramGoesOn()
             QTest::keyClick(&box, Qt::Key_Return);
         });
         QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(answer.answered());
         QVERIFY(answer.answeredInTime());
     }
     QCOMPARE(caption, QStringLiteral("Quillborne"));
@@ -95,6 +100,7 @@ void TestApplication::failingCommandShowsErrorBoxAndProgramGoesOn()
     // Still alive and still taking commands.
     const AnswerModal<QMessageBox> again([](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Return); });
     QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(again.answered());
     QVERIFY(again.answeredInTime());
     QCOMPARE(runs, 2);
 }

@@ -131,7 +131,7 @@ void TestWebLabel::defaults()
     QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
     QVERIFY(!label.autoFillBackground());
     QCOMPARE(label.toolTip(), QStringLiteral("Visit our web site"));
-    // Through the property system, as a window definition sets them.
+    // Through the property system, as a .ui file sets them.
     QCOMPARE(label.property("ClickColor").value<TColor>(), clRed);
     QCOMPARE(label.property("HoverColor").value<TColor>(), clTeal);
     QCOMPARE(label.property("EnableHover").toBool(), true);

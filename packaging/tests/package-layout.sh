@@ -19,11 +19,15 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = quillborne ] || fail "Package: $(field Package)"
 [ "$(field Version)" = 1.0.0.0 ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
+[ "$(field Homepage)" = https://quillborne.github.io ] || fail "Homepage: $(field Homepage)"
+[ "$(field Maintainer)" = "Quillborne <quillborne@users.noreply.github.com>" ] ||
+    fail "Maintainer: $(field Maintainer)"
 # dpkg-shlibdeps names the libraries' packages with their minimum versions.
 depends=$(field Depends)
 for lib in libc6 libjpeg62-turbo libqt6core6 libqt6gui6 libqt6widgets6; do
     echo "$depends" | grep -Eq "(^|, )$lib \(>= [^)]+\)" || fail "Depends lacks $lib: $depends"
 done
+[ "$(field Recommends)" = qt6-wayland ] || fail "Recommends: $(field Recommends)"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
@@ -62,6 +66,9 @@ copyright="$root/usr/share/doc/quillborne/copyright"
 grep -q '^License: GPL-3+$' "$copyright" || fail "copyright: no GPL-3+ license"
 grep -q '"/usr/share/common-licenses/GPL-3"' "$copyright" || fail "copyright: no reference to common-licenses"
 if grep -q '@[A-Z_]*@' "$copyright"; then fail "copyright: placeholder left"; fi
+grep -q '^Source: https://quillborne.github.io$' "$copyright" || fail "copyright: no Source"
+grep -q '^Upstream-Contact: Quillborne <quillborne@users.noreply.github.com>$' "$copyright" ||
+    fail "copyright: no Upstream-Contact"
 
 changelog="$root/usr/share/doc/quillborne/changelog.gz"
 gzip -t "$changelog" || fail "changelog.gz: not gzip"
