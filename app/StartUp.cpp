@@ -7,6 +7,8 @@
 #include <QCommandLineParser>
 #include <QEvent>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QPixmap>
 #include <QTimer>
 #include <QWindow>
 
@@ -114,4 +116,13 @@ void OpenOnceShown(TfrmSMB3 &editor, const QString &fileName)
         opener->open();
     else
         window->installEventFilter(opener);
+}
+
+QIcon ApplicationIcon()
+{
+    // Left to find the format itself, a reader loads every image-format plugin
+    // and asks each whether it reads the file, before it tries its own decoders.
+    QImageReader reader(Quillborne::IconResource, "PNG");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }

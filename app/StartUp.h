@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <QStringList>
 
@@ -27,3 +28,7 @@ StartRequest ParseCommandLine(const QStringList &arguments);
 // Opens fileName as a confirmed Load once the editor is on screen, so that a
 // failure's box comes up over the window rather than before it.
 void OpenOnceShown(TfrmSMB3 &editor, const QString &fileName);
+
+// The program's icon, read by Qt's own PNG decoder, without the image-format
+// plugins, none of which the program needs.
+QIcon ApplicationIcon();

@@ -66,13 +66,15 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     , RxGradientCaption1(new TGradientCaption(this))
     , cdcLoadSTA(new TOpenDialog(this))
 {
+    // Before the controls exist, so that each is made with it: set afterwards, the
+    // font would be handed down through all of them again.
+    setFont(DefinitionFont(QStringLiteral("Arial"), 11));
     ui->setupUi(this);
     RxGradientCaption1->setObjectName(QStringLiteral("RxGradientCaption1"));
     RxGradientCaption1->SetFormCaption(windowTitle());
     // Frameless from here: the bar above the client area is all the title bar there is.
     RxGradientCaption1->AttachTo(this, ui->Client->size());
     ui->Client->move(0, TGradientCaption::BarHeight);
-    setFont(DefinitionFont(QStringLiteral("Arial"), 11));
     // The labels size themselves to their text, which the designed widths fit only
     // with the exact Windows metrics.
     for (QLabel *label : {ui->lblLives, ui->lblSuit, ui->lblCoins, ui->lblCards, ui->lblItems})

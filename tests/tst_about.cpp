@@ -306,7 +306,11 @@ void TestAbout::windowDefinition()
     auto *label = qobject_cast<QLabel *>(control);
     QVERIFY(label);
     if (name == QLatin1String("Image1")) {
+        QVERIFY(label->pixmap().isNull()); // decoded on the first showing, not at start-up
+        about.show();
         QCOMPARE(label->pixmap().size(), QSize(313, 48));
+        QCOMPARE(label->geometry(), geometry);
+        about.hide();
         return;
     }
     QCOMPARE(label->text(), text);
@@ -350,8 +354,9 @@ void TestAbout::banner_data()
     QTest::newRow("empty") << QByteArray() << false;
 }
 
-// A picture that will not decode costs the banner and shows one error box; the
-// window is made all the same and works.
+// A picture that will not decode costs the banner and shows one error box, when
+// the window is first shown (the program's start does not wait for the banner);
+// the window is made all the same and works.
 void TestAbout::banner()
 {
     QFETCH(QByteArray, bytes);
@@ -361,11 +366,16 @@ void TestAbout::banner()
         errors << caption + QLatin1String(": ") + text;
     });
     const QImage picture = TfrmAboutNESten::LoadBanner(bytes);
+    const QStringList fromLoadBanner = errors;
     TfrmAboutNESten about(bytes, nullptr);
 
     auto *image = about.findChild<QLabel *>(QStringLiteral("Image1"));
     QCOMPARE(image->geometry(), QRect(0, 0, 313, 48));
     QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblName"))->text(), QStringLiteral("Quillborne"));
+    QVERIFY(image->pixmap().isNull());
+    QCOMPARE(errors, fromLoadBanner); // nothing decoded yet
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
     if (valid) {
         QCOMPARE(errors, QStringList());
         QCOMPARE(picture.size(), QSize(313, 48));
@@ -380,9 +390,12 @@ void TestAbout::banner()
     QVERIFY2(errors.at(0).size() > QStringLiteral("Quillborne: ").size() + bannerError.size() + 3,
              qPrintable(errors.at(0))); // libjpeg's reason follows
 
-    // Without its banner the window still shows and closes.
+    // Without its banner the window still shows and closes, and is not reported twice.
+    about.findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
+    QVERIFY(!about.isVisible());
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QCOMPARE(errors.size(), 2);
     about.findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
     QVERIFY(!about.isVisible());
     QCOMPARE(about.result(), 1);
