@@ -72,9 +72,10 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     ui->setupUi(this);
     RxGradientCaption1->setObjectName(QStringLiteral("RxGradientCaption1"));
     RxGradientCaption1->SetFormCaption(windowTitle());
-    // Frameless from here: the bar above the client area is all the title bar there is.
+    // Frameless from here: the bar above the client area is all the title bar there
+    // is, and the border around both all the frame.
     RxGradientCaption1->AttachTo(this, ui->Client->size());
-    ui->Client->move(0, TGradientCaption::BarHeight);
+    ui->Client->move(contentsRect().topLeft());
     // The labels size themselves to their text, which the designed widths fit only
     // with the exact Windows metrics.
     for (QLabel *label : {ui->lblLives, ui->lblSuit, ui->lblCoins, ui->lblCards, ui->lblItems})
