@@ -91,6 +91,8 @@ private Q_SLOTS:
     void aboutOkAboutAgain();
     void keys_data();
     void keys();
+    void enterOpensAndOk_data();
+    void enterOpensAndOk();
     void closingCancels_data();
     void closingCancels();
     void linksOpenTheirAddress();
@@ -197,6 +199,45 @@ void TestAbout::keys()
     QVERIFY(openAfterEscape);
     QVERIFY(closedByKey);
     QCOMPARE(program.about.result(), 1);
+}
+
+void TestAbout::enterOpensAndOk_data()
+{
+    QTest::addColumn<quint32>("key");
+    QTest::newRow("Return") << XServer::Key::Return;
+    QTest::newRow("keypad Enter") << XServer::Key::KP_Enter;
+}
+
+// On the X server's keyboard: the key on the editor's focused About button opens
+// the About window, and on its OK, which has the focus there, closes it with OK.
+void TestAbout::enterOpensAndOk()
+{
+    QFETCH(quint32, key);
+    QVERIFY(XServer::available());
+    Program program;
+    QVERIFY(QTest::qWaitForWindowActive(&program.editor));
+    auto *about = program.editor.findChild<QPushButton *>(QStringLiteral("cmdAbout"));
+    about->setFocus();
+    QTRY_VERIFY(about->hasFocus());
+
+    QString focusAtShow;
+    bool keyTaken = false;
+    bool closedByKey = false;
+    const AnswerModal<QDialog> answering([&](QDialog &dialog) {
+        QWidget *focus = QApplication::focusWidget();
+        focusAtShow = focus ? focus->objectName() : QString();
+        keyTaken = XServer::keyClick(key);
+        closedByKey = !dialog.isVisible();
+    });
+    program.about.setResult(-1);
+    QVERIFY(XServer::keyClick(key));
+    QVERIFY(answering.answeredInTime());
+    QCOMPARE(focusAtShow, QStringLiteral("cmdClose"));
+    QVERIFY(keyTaken);
+    QVERIFY(closedByKey);
+    QCOMPARE(program.about.result(), 1);
+    QVERIFY(program.editor.isVisible());
+    QCOMPARE(program.errors, QStringList());
 }
 
 void TestAbout::closingCancels_data()

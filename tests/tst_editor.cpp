@@ -162,6 +162,8 @@ private Q_SLOTS:
     void shortcutsLoadAndSave();
     void saveShortcutOnlyWhileSaveIsEnabled();
     void quitShortcutCloses();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void saveButtonNamesItsFile();
 };
 
@@ -1081,6 +1083,62 @@ void TestEditor::quitShortcutCloses()
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!editor.form.isVisible());
     QCOMPARE(file.bytes(), bytes);
+}
+
+void TestEditor::enterPressesTheFocusedButton_data()
+{
+    using namespace XServer::Key;
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<quint32>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("pressed");
+    for (const char *button : {"cmdLoad", "cmdSave", "cmdClose"}) {
+        const QString name = QLatin1String(button);
+        QTest::addRow("%s, Return", button) << name << Return << 0 << true;
+        QTest::addRow("%s, keypad Enter", button) << name << KP_Enter << 0 << true;
+        QTest::addRow("%s, Ctrl+Return", button) << name << Return << int(Qt::ControlModifier) << false;
+    }
+    QTest::newRow("cmdSave, Shift+Return") << QStringLiteral("cmdSave") << Return << int(Qt::ShiftModifier) << false;
+    QTest::newRow("cmdLoad, Space as before") << QStringLiteral("cmdLoad") << Char(' ') << 0 << true;
+}
+
+// Keys on the X server's keyboard while a button has the focus: Return and the
+// keypad's Enter press it; with Ctrl or Shift held they do not.
+void TestEditor::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(quint32, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, pressed);
+    QVERIFY(XServer::available());
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("12"));
+
+    int dialogs = 0;
+    const HookGuard dialog(&TOpenDialog::SetExecuteHook, [&dialogs, &file](TOpenDialog &open) {
+        ++dialogs;
+        return confirmFile(file.path())(open);
+    });
+    auto *target = editor.get<QPushButton>(button);
+    QSignalSpy clicks(target, &QAbstractButton::clicked);
+    Editor::focus(target);
+    QVERIFY(XServer::keyClick(key, Qt::KeyboardModifiers(modifiers)));
+
+    QCOMPARE(clicks.count(), pressed ? 1 : 0);
+    QCOMPARE(editor.errors, QStringList());
+    if (button == QLatin1String("cmdLoad")) {
+        QCOMPARE(dialogs, pressed ? 1 : 0);
+        // A Load reads the file again over the typed value.
+        QCOMPARE(editor.box("txtLives")->text(), pressed ? QStringLiteral("5") : QStringLiteral("12"));
+    } else if (button == QLatin1String("cmdSave") && pressed) {
+        expected[1875] = 12;
+    }
+    QCOMPARE(file.bytes(), expected);
+    QCOMPARE(editor.form.isVisible(), !(button == QLatin1String("cmdClose") && pressed));
 }
 
 void TestEditor::saveButtonNamesItsFile()
