@@ -2,12 +2,14 @@
 // on the screen, and takes the time from the start of the process until the pixel
 // at the screen's centre changes, i.e. until the first frame reaches the X server.
 // It asks the server for that pixel every millisecond. At that moment it reads
-// the process's resident memory, then ends it.
+// the processor time the process has used so far and its resident memory, then
+// ends it. Processor time varies less than the time on the clock on a machine
+// that others share.
 //
 //   bench_startup RUNS PROGRAM_A PROGRAM_B
 //
-// Prints each program's median time and memory and the median of the per-round
-// ratios A / B. Needs an X server (DISPLAY) that shows nothing at the centre.
+// Prints each program's medians and the medians of the per-round ratios A / B.
+// Needs an X server (DISPLAY) that shows nothing at the centre.
 #include <xcb/xcb.h>
 
 #include <algorithm>
