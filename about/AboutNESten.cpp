@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include <utility>
+
 TfrmAboutNESten *frmAboutNESten = nullptr;
 
 namespace {
@@ -31,23 +33,19 @@ TfrmAboutNESten::TfrmAboutNESten(QWidget *parent)
 TfrmAboutNESten::TfrmAboutNESten(const QByteArray &banner, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TfrmAboutNESten>())
+    , m_banner(banner)
 {
+    // Before the controls exist, so that each is made with it rather than given it after.
+    setFont(DefinitionFont(QStringLiteral("Arial"), 11));
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
-    setFont(DefinitionFont(QStringLiteral("Arial"), 11));
     // The links keep a font of their own, whatever the window's.
     QFont linkFont = DefinitionFont(QStringLiteral("Tahoma"), 11);
     linkFont.setItalic(false);
     linkFont.setUnderline(false);
     linkFont.setStrikeOut(false);
-
-    const QImage picture = LoadBanner(banner);
-    if (!picture.isNull()) {
-        ui->Image1->setPixmap(QPixmap::fromImage(picture));
-        ui->Image1->resize(picture.size());
-    }
 
     ui->Label1->setText(Description());
 
@@ -87,6 +85,21 @@ QImage TfrmAboutNESten::LoadBanner(const QByteArray &jpeg)
             EJPEGError(QStringLiteral("The About banner cannot be shown. %1").arg(error.message())));
         return {};
     }
+}
+
+void TfrmAboutNESten::setVisible(bool visible)
+{
+    // The banner is decoded when the window is first shown, not while the program
+    // starts; a broken one is reported before the window comes up.
+    if (visible && m_bannerPending) {
+        m_bannerPending = false;
+        const QImage picture = LoadBanner(std::exchange(m_banner, QByteArray()));
+        if (!picture.isNull()) {
+            ui->Image1->setPixmap(QPixmap::fromImage(picture));
+            ui->Image1->resize(picture.size());
+        }
+    }
+    QDialog::setVisible(visible);
 }
 
 void TfrmAboutNESten::FormCreate()

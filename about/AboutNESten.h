@@ -13,6 +13,7 @@ class TfrmAboutNESten;
 // The About window: banner, program title, a short description and two links to
 // the maker. Created once at start-up, hidden; every About press shows the same
 // window again with exec(), modal and centred over its parent, the editor window.
+// The banner is decoded on the first showing.
 class TfrmAboutNESten : public QDialog
 {
     Q_OBJECT
@@ -29,6 +30,8 @@ public:
     // box and gives a null image: the window then simply has no banner.
     static QImage LoadBanner(const QByteArray &jpeg);
 
+    void setVisible(bool visible) override;
+
 public Q_SLOTS:
     void FormCreate();
     void cmdCloseClick();
@@ -41,6 +44,9 @@ protected:
 
 private:
     std::unique_ptr<Ui::TfrmAboutNESten> ui;
+    // The banner's bytes, until the window is first shown.
+    QByteArray m_banner;
+    bool m_bannerPending = true;
 };
 
 // The single About window.

@@ -8,8 +8,11 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QPixmap>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <QTimer>
 #include <QWindow>
 
 #include <cerrno>
@@ -306,4 +309,13 @@ void OpenOnceShown(TfrmSMB3 &editor, const QString &fileName)
         editor.OpenSaveStateLater(fileName);
     else
         window->installEventFilter(new OpenWhenExposed(editor, fileName));
+}
+
+QIcon ApplicationIcon()
+{
+    // Left to find the format itself, a reader loads every image-format plugin
+    // and asks each whether it reads the file, before it tries its own decoders.
+    QImageReader reader(Quillborne::IconResource, "PNG");
+    reader.setAutoDetectImageFormat(false);
+    return QIcon(QPixmap::fromImage(reader.read()));
 }

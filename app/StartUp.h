@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QIcon>
 #include <QString>
 
 class QProcessEnvironment;
@@ -59,3 +60,7 @@ private:
 // Opens fileName as a confirmed Load once the editor is on screen, so that a
 // failure's box comes up over the window rather than before it.
 void OpenOnceShown(TfrmSMB3 &editor, const QString &fileName);
+
+// The program's icon, read by Qt's own PNG decoder, without the image-format
+// plugins, none of which the program needs.
+QIcon ApplicationIcon();

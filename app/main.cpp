@@ -4,7 +4,6 @@
 #include "StartUp.h"
 #include "Version.h"
 
-#include <QIcon>
 #include <QProcessEnvironment>
 
 #include <cstdio>
@@ -44,7 +43,7 @@ int main(int argc, char *argv[])
     TApplication::setApplicationVersion(Quillborne::ApplicationVersion);
     TApplication::setOrganizationName(Quillborne::OrganizationName);
     TApplication::setDesktopFileName(Quillborne::DesktopFileName);
-    TApplication::setWindowIcon(QIcon(Quillborne::IconResource));
+    TApplication::setWindowIcon(ApplicationIcon());
     TApplication::SetTitle(QStringLiteral("Quillborne"));
 
     TfrmSMB3 editor; // created first: the main window

@@ -85,13 +85,16 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     , cdcLoadSTA(new TOpenDialog(this))
     , m_watcher(new QFileSystemWatcher(this))
 {
+    // Before the controls exist, so that each is made with it: set afterwards, the
+    // font would be handed down through all of them again.
+    setFont(DefinitionFont(QStringLiteral("Arial"), 11));
     ui->setupUi(this);
     RxGradientCaption1->setObjectName(QStringLiteral("RxGradientCaption1"));
     RxGradientCaption1->SetFormCaption(windowTitle());
-    // Frameless from here: the bar above the client area is all the title bar there is.
+    // Frameless from here: the bar above the client area is all the title bar there
+    // is, and the border around both all the frame.
     RxGradientCaption1->AttachTo(this, ui->Client->size());
-    ui->Client->move(0, TGradientCaption::BarHeight);
-    setFont(DefinitionFont(QStringLiteral("Arial"), 11));
+    ui->Client->move(contentsRect().topLeft());
     // The labels size themselves to their text, which the designed widths fit only
     // with the exact Windows metrics.
     for (QLabel *label : {ui->lblLives, ui->lblSuit, ui->lblCoins, ui->lblCards, ui->lblItems})

@@ -154,6 +154,11 @@ QColor TGradientCaption::InactiveTitleTextColor() const
     return palette().color(QPalette::Inactive, QPalette::Light);
 }
 
+QColor TGradientCaption::FrameColor() const
+{
+    return palette().color(QPalette::Shadow);
+}
+
 void TGradientCaption::AttachTo(QWidget *window, const QSize &clientSize)
 {
     Q_ASSERT(window);
@@ -164,9 +169,9 @@ void TGradientCaption::AttachTo(QWidget *window, const QSize &clientSize)
         setParent(window);
 
     window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    window->setContentsMargins(0, BarHeight, 0, 0);
-    window->setFixedSize(clientSize.width(), clientSize.height() + BarHeight);
-    setGeometry(0, 0, window->width(), BarHeight);
+    window->setContentsMargins(BorderWidth, BorderWidth + BarHeight, BorderWidth, BorderWidth);
+    window->setFixedSize(clientSize.width() + 2 * BorderWidth, clientSize.height() + BarHeight + 2 * BorderWidth);
+    setGeometry(BarRect());
     window->installEventFilter(this);
 
     // Without a frame the window manager offers neither key, so the window carries them.
@@ -324,7 +329,10 @@ bool TGradientCaption::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_host) {
         switch (event->type()) {
         case QEvent::Resize:
-            setGeometry(0, 0, m_host->width(), BarHeight);
+            setGeometry(BarRect());
+            break;
+        case QEvent::Paint:
+            PaintBorder();
             break;
         case QEvent::WindowTitleChange:
         case QEvent::WindowIconChange:
@@ -335,6 +343,20 @@ bool TGradientCaption::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QRect TGradientCaption::BarRect() const
+{
+    return QRect(BorderWidth, BorderWidth, m_host->width() - 2 * BorderWidth, BarHeight);
+}
+
+// Before the window's own paintEvent, on the edge that no child of the window covers.
+void TGradientCaption::PaintBorder()
+{
+    QPainter painter(m_host);
+    painter.setPen(QPen(FrameColor(), 0));
+    for (int ring = 0; ring < BorderWidth; ++ring)
+        painter.drawRect(m_host->rect().adjusted(ring, ring, -1 - ring, -1 - ring));
 }
 
 void TGradientCaption::BeginPointerMove(const QPoint &globalPos, bool withoutButton)

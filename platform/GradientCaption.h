@@ -14,7 +14,8 @@ class QMenu;
 // A title bar painted by the program itself: the window icon, a colour gradient
 // while the window is active, the caption text, a close box and a system menu.
 // A frameless top-level window carries it along its top edge (see AttachTo), so
-// the bar looks the same under every window manager.
+// the bar looks the same under every window manager; a one-pixel border, painted
+// too, edges the window all round.
 class TGradientCaption : public QWidget
 {
     Q_OBJECT
@@ -31,6 +32,7 @@ public:
     Q_ENUM(THideDirection)
 
     static constexpr int BarHeight = 22;
+    static constexpr int BorderWidth = 1;
     static constexpr int DefaultGradientSteps = 128;
     static constexpr TColor DefaultStartColor = 0x00CFB78F;
 
@@ -62,12 +64,15 @@ public:
     QColor ActiveTitleTextColor() const;
     QColor InactiveTitleColor() const;
     QColor InactiveTitleTextColor() const;
+    // The window's border: the palette's shadow, darker than the face.
+    QColor FrameColor() const;
 
     // Puts the bar at the top of window (reparenting it there) and turns window into a
-    // frameless top-level of fixed size: the client area of clientSize below the bar.
-    // The window's top contents margin keeps a layout clear of the bar, so that
-    // window->contentsRect() is the client area. Also installs Alt+Space for the
-    // system menu and Alt+F4 for Close. Call it before the window is shown.
+    // frameless top-level of fixed size: the client area of clientSize below the bar,
+    // both inside the border. The window's contents margins keep a layout clear of
+    // the bar and the border, so that window->contentsRect() is the client area.
+    // Also installs Alt+Space for the system menu and Alt+F4 for Close. Call it
+    // before the window is shown.
     void AttachTo(QWidget *window, const QSize &clientSize);
 
     // Opens the system menu with its top-left corner at globalPos.
@@ -97,6 +102,8 @@ protected:
 
 private:
     QColor BandColor(int band, int bands) const;
+    QRect BarRect() const;
+    void PaintBorder();
     void BeginPointerMove(const QPoint &globalPos, bool withoutButton);
     void EndPointerMove();
     void CloseWindow();

@@ -27,8 +27,9 @@ sleep 1
 window=$(xdotool search --sync --onlyvisible --name '^Quillborne$' | head -1)
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$window")"
-# The Load button: client position (620, 44) below the 22-pixel title bar.
-xdotool mousemove $((X + 620)) $((Y + 22 + 44)) click 1
+# The Load button: client position (620, 44), inside the one-pixel border and
+# below the 22-pixel title bar.
+xdotool mousemove $((X + 1 + 620)) $((Y + 1 + 22 + 44)) click 1
 sleep 1.5
 xdotool type --delay 20 "$work/World 4.ss0"
 xdotool key Return

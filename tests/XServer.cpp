@@ -3,6 +3,8 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -252,6 +254,17 @@ QList<quint32> property32(const QWidget &window, const char *name, const char *t
 QString title(const QWidget &window)
 {
     return QString::fromUtf8(property(window, "_NET_WM_NAME", "UTF8_STRING"));
+}
+
+QImage shown(const QWidget &window)
+{
+    const QRect frame = window.frameGeometry();
+    QScreen *screen = window.screen();
+    if (!screen)
+        return {};
+    return screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace XServer

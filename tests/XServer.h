@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QString>
@@ -26,6 +27,8 @@ bool mouseRelease(Qt::MouseButton button);
 QByteArray property(const QWidget &window, const char *name, const char *type);
 QList<quint32> property32(const QWidget &window, const char *name, const char *type);
 QString title(const QWidget &window);
+// What the server shows where window is, frame and all, as RGB32.
+QImage shown(const QWidget &window);
 
 // Key symbols the tests press.
 namespace Key {

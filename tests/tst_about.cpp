@@ -91,6 +91,8 @@ private Q_SLOTS:
     void aboutOkAboutAgain();
     void keys_data();
     void keys();
+    void enterOpensAndOk_data();
+    void enterOpensAndOk();
     void closingCancels_data();
     void closingCancels();
     void linksOpenTheirAddress();
@@ -197,6 +199,45 @@ void TestAbout::keys()
     QVERIFY(openAfterEscape);
     QVERIFY(closedByKey);
     QCOMPARE(program.about.result(), 1);
+}
+
+void TestAbout::enterOpensAndOk_data()
+{
+    QTest::addColumn<quint32>("key");
+    QTest::newRow("Return") << XServer::Key::Return;
+    QTest::newRow("keypad Enter") << XServer::Key::KP_Enter;
+}
+
+// On the X server's keyboard: the key on the editor's focused About button opens
+// the About window, and on its OK, which has the focus there, closes it with OK.
+void TestAbout::enterOpensAndOk()
+{
+    QFETCH(quint32, key);
+    QVERIFY(XServer::available());
+    Program program;
+    QVERIFY(QTest::qWaitForWindowActive(&program.editor));
+    auto *about = program.editor.findChild<QPushButton *>(QStringLiteral("cmdAbout"));
+    about->setFocus();
+    QTRY_VERIFY(about->hasFocus());
+
+    QString focusAtShow;
+    bool keyTaken = false;
+    bool closedByKey = false;
+    const AnswerModal<QDialog> answering([&](QDialog &dialog) {
+        QWidget *focus = QApplication::focusWidget();
+        focusAtShow = focus ? focus->objectName() : QString();
+        keyTaken = XServer::keyClick(key);
+        closedByKey = !dialog.isVisible();
+    });
+    program.about.setResult(-1);
+    QVERIFY(XServer::keyClick(key));
+    QVERIFY(answering.answeredInTime());
+    QCOMPARE(focusAtShow, QStringLiteral("cmdClose"));
+    QVERIFY(keyTaken);
+    QVERIFY(closedByKey);
+    QCOMPARE(program.about.result(), 1);
+    QVERIFY(program.editor.isVisible());
+    QCOMPARE(program.errors, QStringList());
 }
 
 void TestAbout::closingCancels_data()
@@ -306,7 +347,11 @@ void TestAbout::windowAsDesigned()
     auto *label = qobject_cast<QLabel *>(control);
     QVERIFY(label);
     if (name == QLatin1String("Image1")) {
+        QVERIFY(label->pixmap().isNull()); // decoded on the first showing, not at start-up
+        about.show();
         QCOMPARE(label->pixmap().size(), QSize(313, 48));
+        QCOMPARE(label->geometry(), geometry);
+        about.hide();
         return;
     }
     QCOMPARE(label->text(), text);
@@ -350,8 +395,9 @@ void TestAbout::banner_data()
     QTest::newRow("empty") << QByteArray() << false;
 }
 
-// A picture that will not decode costs the banner and shows one error box; the
-// window is made all the same and works.
+// A picture that will not decode costs the banner and shows one error box, when
+// the window is first shown (the program's start does not wait for the banner);
+// the window is made all the same and works.
 void TestAbout::banner()
 {
     QFETCH(QByteArray, bytes);
@@ -361,11 +407,16 @@ void TestAbout::banner()
         errors << caption + QLatin1String(": ") + text;
     });
     const QImage picture = TfrmAboutNESten::LoadBanner(bytes);
+    const QStringList fromLoadBanner = errors;
     TfrmAboutNESten about(bytes, nullptr);
 
     auto *image = about.findChild<QLabel *>(QStringLiteral("Image1"));
     QCOMPARE(image->geometry(), QRect(0, 0, 313, 48));
     QCOMPARE(about.findChild<QLabel *>(QStringLiteral("lblName"))->text(), QStringLiteral("Quillborne"));
+    QVERIFY(image->pixmap().isNull());
+    QCOMPARE(errors, fromLoadBanner); // nothing decoded yet
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
     if (valid) {
         QCOMPARE(errors, QStringList());
         QCOMPARE(picture.size(), QSize(313, 48));
@@ -380,9 +431,12 @@ void TestAbout::banner()
     QVERIFY2(errors.at(0).size() > QStringLiteral("Quillborne: ").size() + bannerError.size() + 3,
              qPrintable(errors.at(0))); // libjpeg's reason follows
 
-    // Without its banner the window still shows and closes.
+    // Without its banner the window still shows and closes, and is not reported twice.
+    about.findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
+    QVERIFY(!about.isVisible());
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QCOMPARE(errors.size(), 2);
     about.findChild<QPushButton *>(QStringLiteral("cmdClose"))->click();
     QVERIFY(!about.isVisible());
     QCOMPARE(about.result(), 1);

@@ -1,9 +1,11 @@
 #include "ComboBox.h"
+#include "Fonts.h"
 #include "SpinEdit.h"
 #include "StatusFields.h"
 #include "TestMain.h"
 #include "XServer.h"
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -113,6 +115,8 @@ private Q_SLOTS:
     void listStartsWithoutSelection();
     void listIndexOutsideEntriesClearsSelection_data();
     void listIndexOutsideEntriesClearsSelection();
+    void openListEntriesAreItemHeightHigh_data();
+    void openListEntriesAreItemHeightHigh();
 };
 
 void TestControls::setValueClamps_data()
@@ -366,6 +370,56 @@ void TestControls::listIndexOutsideEntriesClearsSelection()
     list.SetItemIndex(index);
     QCOMPARE(list.ItemIndex(), reads);
     QCOMPARE(list.currentText(), shows);
+}
+
+void TestControls::openListEntriesAreItemHeightHigh_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("itemHeight"); // 0 leaves the list's own
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("height");
+    QTest::newRow("suit list") << int(Status::Kind::Suit) << 0 << 7 << 14;
+    QTest::newRow("card list") << int(Status::Kind::Card) << 0 << 4 << 14;
+    QTest::newRow("item list") << int(Status::Kind::Item) << 0 << 14 << 14;
+    QTest::newRow("item list, 18 set") << int(Status::Kind::Item) << 18 << 14 << 18;
+}
+
+// Opened from the keyboard (Alt+Down), in the editor's font: every entry of the
+// list is as high as the list says and follows the one before without a gap.
+void TestControls::openListEntriesAreItemHeightHigh()
+{
+    QFETCH(int, kind);
+    QFETCH(int, itemHeight);
+    QFETCH(int, entries);
+    QFETCH(int, height);
+    QVERIFY(XServer::available());
+    QWidget window;
+    window.setFont(DefinitionFont(QStringLiteral("Arial"), 11));
+    auto *list = new TComboBox(&window);
+    list->setGeometry(8, 8, 95, 22);
+    list->SetItems(Status::codes(Status::Kind(kind)));
+    if (itemHeight)
+        list->SetItemHeight(itemHeight);
+    window.resize(200, 60);
+    window.show();
+    window.activateWindow();
+    list->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(list->hasFocus());
+
+    QVERIFY(XServer::keyClick(XServer::Key::Down, Qt::AltModifier));
+    QAbstractItemView *view = list->view();
+    QTRY_VERIFY(view->isVisible());
+    QCOMPARE(list->count(), entries);
+    const QRect first = view->visualRect(list->model()->index(0, 0));
+    for (int row = 0; row < entries; ++row) {
+        const QRect entry = view->visualRect(list->model()->index(row, 0));
+        QCOMPARE(entry.height(), height);
+        QCOMPARE(entry.top() - first.top(), row * height);
+        QCOMPARE(view->sizeHintForRow(row), height);
+    }
+    list->hidePopup();
+    QTRY_VERIFY(!view->isVisible());
 }
 
 QUILLBORNE_TEST_MAIN(TestControls)

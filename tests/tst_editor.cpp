@@ -127,6 +127,7 @@ class TestEditor : public QObject
 private Q_SLOTS:
     void startsWithOnlyLoadCloseAndAbout();
     void windowIsFixedWithoutMinimizeOrMaximize();
+    void borderOnTheEdge();
     void centredOnTheScreenWhenFirstShown();
     void tabOrderOnceLoaded();
     void listsCarryTheCodeTexts();
@@ -167,6 +168,8 @@ private Q_SLOTS:
     void shortcutsLoadAndSave();
     void saveShortcutOnlyWhileSaveIsEnabled();
     void quitShortcutCloses();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
     void saveButtonNamesItsFile();
     void namesInTooltipsShowAsGiven_data();
     void namesInTooltipsShowAsGiven();
@@ -205,12 +208,25 @@ void TestEditor::windowIsFixedWithoutMinimizeOrMaximize()
 {
     Editor editor;
     QVERIFY(QTest::qWaitForWindowExposed(&editor.form));
-    // Our own title bar sits above the client area; the window system adds no frame.
+    // Our own title bar sits above the client area, and our own one-pixel border
+    // around both; the window system adds no frame.
     auto *caption = editor.get<TGradientCaption>(QStringLiteral("RxGradientCaption1"));
     QCOMPARE(caption->FormCaption(), QStringLiteral("Quillborne"));
-    QCOMPARE(caption->geometry(), QRect(0, 0, 676, TGradientCaption::BarHeight));
-    QCOMPARE(editor.get(QStringLiteral("Client"))->geometry(), QRect(0, TGradientCaption::BarHeight, 676, 251));
-    const QSize whole(676, 251 + TGradientCaption::BarHeight);
+    QCOMPARE(caption->geometry(), QRect(1, 1, 676, TGradientCaption::BarHeight));
+    QWidget *client = editor.get(QStringLiteral("Client"));
+    QCOMPARE(client->geometry(), QRect(1, 1 + TGradientCaption::BarHeight, 676, 251));
+    QCOMPARE(editor.form.contentsRect(), client->geometry());
+    // The controls keep their places in the client area.
+    const auto place = [&editor, client](const char *name) {
+        const QWidget *control = editor.get(QLatin1String(name));
+        return QRect(control->mapTo(client, QPoint()), control->size());
+    };
+    QCOMPARE(place("txtLives"), QRect(48, 8, 121, 23));
+    QCOMPARE(place("cbItem1"), QRect(0, 128, 95, 22));
+    QCOMPARE(place("cbItem28"), QRect(576, 224, 95, 22));
+    QCOMPARE(place("cmdSave"), QRect(568, 8, 105, 25));
+    QCOMPARE(place("cmdAbout"), QRect(568, 80, 105, 25));
+    const QSize whole(678, 1 + TGradientCaption::BarHeight + 251 + 1);
     QCOMPARE(editor.form.size(), whole);
     QCOMPARE(editor.form.minimumSize(), whole);
     QCOMPARE(editor.form.maximumSize(), whole);
@@ -226,6 +242,34 @@ void TestEditor::windowIsFixedWithoutMinimizeOrMaximize()
     QCOMPARE(sizes[0] & (16u | 32u), 16u | 32u); // minimum and maximum given
     QCOMPARE(QSize(int(sizes[5]), int(sizes[6])), whole);
     QCOMPARE(QSize(int(sizes[7]), int(sizes[8])), whole);
+}
+
+// What the X server shows at the window's edge: the border's colour all round,
+// next to the title bar and the client area's face.
+void TestEditor::borderOnTheEdge()
+{
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    const QColor frame = editor.get<TGradientCaption>(QStringLiteral("RxGradientCaption1"))->FrameColor();
+    const QColor face = editor.form.palette().color(QPalette::Window);
+    QVERIFY2(frame.lightness() < face.lightness(), qPrintable(frame.name() + QLatin1Char(' ') + face.name()));
+
+    const QList<QPoint> edge = {QPoint(0, 0),   QPoint(677, 0),   QPoint(0, 274), QPoint(677, 274),
+                                QPoint(338, 0), QPoint(0, 11),    QPoint(677, 11), QPoint(0, 150),
+                                QPoint(677, 150), QPoint(338, 274)};
+    const auto edgeColours = [&editor, &edge] {
+        const QImage image = XServer::shown(editor.form);
+        QList<QRgb> colours;
+        for (const QPoint point : edge)
+            colours << image.pixel(point);
+        return colours;
+    };
+    QTRY_COMPARE(edgeColours(), QList<QRgb>(edge.size(), frame.rgb()));
+    const QImage image = XServer::shown(editor.form);
+    QCOMPARE(image.size(), QSize(678, 275));
+    // Inside the ring: the client area's face where no control is, in its corners.
+    for (const QPoint inside : {QPoint(1, 23), QPoint(1, 273), QPoint(676, 273)})
+        QCOMPARE(image.pixel(inside), face.rgb());
 }
 
 void TestEditor::centredOnTheScreenWhenFirstShown()
@@ -1095,6 +1139,62 @@ void TestEditor::quitShortcutCloses()
     QCOMPARE(QApplication::exec(), 0);
     QVERIFY(!editor.form.isVisible());
     QCOMPARE(file.bytes(), bytes);
+}
+
+void TestEditor::enterPressesTheFocusedButton_data()
+{
+    using namespace XServer::Key;
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<quint32>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("pressed");
+    for (const char *button : {"cmdLoad", "cmdSave", "cmdClose"}) {
+        const QString name = QLatin1String(button);
+        QTest::addRow("%s, Return", button) << name << Return << 0 << true;
+        QTest::addRow("%s, keypad Enter", button) << name << KP_Enter << 0 << true;
+        QTest::addRow("%s, Ctrl+Return", button) << name << Return << int(Qt::ControlModifier) << false;
+    }
+    QTest::newRow("cmdSave, Shift+Return") << QStringLiteral("cmdSave") << Return << int(Qt::ShiftModifier) << false;
+    QTest::newRow("cmdLoad, Space as before") << QStringLiteral("cmdLoad") << Char(' ') << 0 << true;
+}
+
+// Keys on the X server's keyboard while a button has the focus: Return and the
+// keypad's Enter press it; with Ctrl or Shift held they do not.
+void TestEditor::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(quint32, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, pressed);
+    QVERIFY(XServer::available());
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("12"));
+
+    int dialogs = 0;
+    const HookGuard dialog(&TOpenDialog::SetExecuteHook, [&dialogs, &file](TOpenDialog &open) {
+        ++dialogs;
+        return confirmFile(file.path())(open);
+    });
+    auto *target = editor.get<QPushButton>(button);
+    QSignalSpy clicks(target, &QAbstractButton::clicked);
+    Editor::focus(target);
+    QVERIFY(XServer::keyClick(key, Qt::KeyboardModifiers(modifiers)));
+
+    QCOMPARE(clicks.count(), pressed ? 1 : 0);
+    QCOMPARE(editor.errors, QStringList());
+    if (button == QLatin1String("cmdLoad")) {
+        QCOMPARE(dialogs, pressed ? 1 : 0);
+        // A Load reads the file again over the typed value.
+        QCOMPARE(editor.box("txtLives")->text(), pressed ? QStringLiteral("5") : QStringLiteral("12"));
+    } else if (button == QLatin1String("cmdSave") && pressed) {
+        expected[1875] = 12;
+    }
+    QCOMPARE(file.bytes(), expected);
+    QCOMPARE(editor.form.isVisible(), !(button == QLatin1String("cmdClose") && pressed));
 }
 
 void TestEditor::saveButtonNamesItsFile()

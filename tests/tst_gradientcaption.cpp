@@ -14,12 +14,30 @@
 namespace {
 
 const QSize ClientSize(676, 251);
+// The window's border, all round.
+constexpr int Border = 1;
 // A row of the bar that neither the icon, the text nor the close box reaches.
 constexpr int BareRow = 1;
 
 QImage Grab(QWidget *widget)
 {
     return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The points of the image's outermost ring whose colour is not colour.
+QList<QPoint> RingOff(const QImage &image, const QColor &colour)
+{
+    QList<QPoint> off;
+    const int right = image.width() - 1;
+    const int bottom = image.height() - 1;
+    for (int y = 0; y <= bottom; ++y) {
+        for (int x = 0; x <= right; ++x) {
+            const bool ring = x == 0 || y == 0 || x == right || y == bottom;
+            if (ring && image.pixel(x, y) != colour.rgb())
+                off.append(QPoint(x, y));
+        }
+    }
+    return off;
 }
 
 QList<QRgb> Row(const QImage &image, int y)
@@ -51,6 +69,8 @@ private Q_SLOTS:
     void cleanup();
 
     void attachMakesFixedFramelessWindow();
+    void borderEdgesTheWindow_data();
+    void borderEdgesTheWindow();
     void activeBarIsBandedGradient_data();
     void activeBarIsBandedGradient();
     void inactiveBarIsPlain();
@@ -97,11 +117,50 @@ void tst_GradientCaption::attachMakesFixedFramelessWindow()
 {
     QCOMPARE(m_caption->parentWidget(), m_window.get());
     QVERIFY(m_window->isWindow());
-    const QSize whole(ClientSize.width(), ClientSize.height() + TGradientCaption::BarHeight);
+    const QSize whole(Border + ClientSize.width() + Border,
+                      Border + TGradientCaption::BarHeight + ClientSize.height() + Border);
     QCOMPARE(m_window->minimumSize(), whole);
     QCOMPARE(m_window->maximumSize(), whole);
-    QCOMPARE(m_caption->geometry(), QRect(0, 0, ClientSize.width(), TGradientCaption::BarHeight));
-    QCOMPARE(m_window->contentsRect(), QRect(QPoint(0, TGradientCaption::BarHeight), ClientSize));
+    QCOMPARE(m_caption->geometry(), QRect(Border, Border, ClientSize.width(), TGradientCaption::BarHeight));
+    QCOMPARE(m_window->contentsRect(), QRect(QPoint(Border, Border + TGradientCaption::BarHeight), ClientSize));
+}
+
+void tst_GradientCaption::borderEdgesTheWindow_data()
+{
+    QTest::addColumn<bool>("active");
+    QTest::newRow("active") << true;
+    QTest::newRow("inactive") << false;
+}
+
+// Without a frame from the window manager, the window's edge is ours: one ring of
+// the frame colour around the bar and the client area, whether active or not.
+void tst_GradientCaption::borderEdgesTheWindow()
+{
+    QFETCH(bool, active);
+    ShowActive();
+    QWidget other;
+    if (!active) {
+        other.resize(100, 100);
+        other.move(900, 600);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!m_caption->Active());
+    }
+    const QColor frame = m_caption->FrameColor();
+    const QColor face = m_window->palette().color(QPalette::Window);
+    QCOMPARE(frame, m_window->palette().color(QPalette::Shadow));
+    QVERIFY2(frame.lightness() < face.lightness(), qPrintable(frame.name() + QLatin1Char(' ') + face.name()));
+
+    QCOMPARE(m_window->frameGeometry().size(), QSize(678, 275));
+    // Just inside the ring: the bar's first band, once the bar shows the activation,
+    // and the client area's face.
+    const QRgb barStart = active ? qRgb(143, 183, 207) : m_caption->InactiveTitleColor().rgb();
+    QTRY_COMPARE(XServer::shown(*m_window).pixel(Border, Border + BareRow), barStart);
+    const QImage image = XServer::shown(*m_window);
+    QCOMPARE(RingOff(image, frame), QList<QPoint>());
+    for (const QPoint corner : {QPoint(1, 23), QPoint(676, 23), QPoint(1, 273), QPoint(676, 273)})
+        QCOMPARE(image.pixel(corner), face.rgb());
 }
 
 void tst_GradientCaption::activeBarIsBandedGradient_data()

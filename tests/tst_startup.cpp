@@ -7,7 +7,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -138,6 +140,21 @@ void makeFile(const QString &path)
     QCOMPARE(file.write(QByteArray(16 * 1024, '\x01')), 16 * 1024);
 }
 
+// Qt's image-format plugins this process has loaded.
+QStringList imagePluginsLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        qFatal("cannot read /proc/self/maps");
+    QStringList plugins;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype at = line.indexOf("/imageformats/");
+        if (at >= 0 && !plugins.contains(QString::fromUtf8(line.mid(at))))
+            plugins << QString::fromUtf8(line.mid(at));
+    }
+    return plugins;
+}
+
 } // namespace
 
 class TestStartUp : public QObject
@@ -162,6 +179,8 @@ private Q_SLOTS:
 
     void pathAtStartIsAConfirmedLoad();
     void missingPathAtStartReportsOverTheWindow();
+
+    void iconLoadsNoImagePlugin();
 };
 
 void TestStartUp::printsAndEndsWithoutDisplay_data()
@@ -483,6 +502,20 @@ void TestStartUp::missingPathAtStartReportsOverTheWindow()
     QVERIFY(editor.get("cmdSave")->isEnabled());
     QVERIFY(editor.get("txtLives")->isEnabled());
     QVERIFY(!QFile::exists(missing));
+}
+
+// Reading the icon must not load a plugin for every image format Qt knows, as a
+// reader guessing the format does: the program's start waits for it.
+void TestStartUp::iconLoadsNoImagePlugin()
+{
+    QCOMPARE(imagePluginsLoaded(), QStringList()); // nothing before has loaded one
+    const QIcon icon = ApplicationIcon();
+    QCOMPARE(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+    const QImage shown = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(imagePluginsLoaded(), QStringList());
+
+    const QImage file = QImage(QStringLiteral(":/icons/quillborne.png")).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(shown, file);
 }
 
 QUILLBORNE_TEST_MAIN(TestStartUp)
