@@ -60,7 +60,7 @@ QStringList ActionTexts(const QMenu *menu)
 
 } // namespace
 
-class tst_GradientCaption : public QObject
+class TestGradientCaption : public QObject
 {
     Q_OBJECT
 
@@ -89,7 +89,7 @@ private:
     TGradientCaption *m_caption = nullptr;
 };
 
-void tst_GradientCaption::init()
+void TestGradientCaption::init()
 {
     m_window = std::make_unique<QWidget>();
     m_window->setWindowTitle(QStringLiteral("Quillborne"));
@@ -98,14 +98,14 @@ void tst_GradientCaption::init()
     m_window->move(100, 100);
 }
 
-void tst_GradientCaption::cleanup()
+void TestGradientCaption::cleanup()
 {
     if (QWidget *popup = QApplication::activePopupWidget())
         popup->close();
     m_window.reset();
 }
 
-void tst_GradientCaption::ShowActive()
+void TestGradientCaption::ShowActive()
 {
     m_window->show();
     m_window->activateWindow();
@@ -113,7 +113,7 @@ void tst_GradientCaption::ShowActive()
     QVERIFY(m_caption->Active());
 }
 
-void tst_GradientCaption::attachMakesFixedFramelessWindow()
+void TestGradientCaption::attachMakesFixedFramelessWindow()
 {
     QCOMPARE(m_caption->parentWidget(), m_window.get());
     QVERIFY(m_window->isWindow());
@@ -125,7 +125,7 @@ void tst_GradientCaption::attachMakesFixedFramelessWindow()
     QCOMPARE(m_window->contentsRect(), QRect(QPoint(Border, Border + TGradientCaption::BarHeight), ClientSize));
 }
 
-void tst_GradientCaption::borderEdgesTheWindow_data()
+void TestGradientCaption::borderEdgesTheWindow_data()
 {
     QTest::addColumn<bool>("active");
     QTest::newRow("active") << true;
@@ -134,7 +134,7 @@ void tst_GradientCaption::borderEdgesTheWindow_data()
 
 // Without a frame from the window manager, the window's edge is ours: one ring of
 // the frame colour around the bar and the client area, whether active or not.
-void tst_GradientCaption::borderEdgesTheWindow()
+void TestGradientCaption::borderEdgesTheWindow()
 {
     QFETCH(bool, active);
     ShowActive();
@@ -163,7 +163,7 @@ void tst_GradientCaption::borderEdgesTheWindow()
         QCOMPARE(image.pixel(corner), face.rgb());
 }
 
-void tst_GradientCaption::activeBarIsBandedGradient_data()
+void TestGradientCaption::activeBarIsBandedGradient_data()
 {
     QTest::addColumn<int>("steps");
     QTest::newRow("default 128") << TGradientCaption::DefaultGradientSteps;
@@ -171,7 +171,7 @@ void tst_GradientCaption::activeBarIsBandedGradient_data()
     QTest::newRow("more than pixels") << 1000;
 }
 
-void tst_GradientCaption::activeBarIsBandedGradient()
+void TestGradientCaption::activeBarIsBandedGradient()
 {
     QFETCH(int, steps);
     QCOMPARE(m_caption->StartColor(), TColor(0x00CFB78F));
@@ -200,7 +200,7 @@ void tst_GradientCaption::activeBarIsBandedGradient()
     }
 }
 
-void tst_GradientCaption::inactiveBarIsPlain()
+void TestGradientCaption::inactiveBarIsPlain()
 {
     ShowActive();
     QSignalSpy activeChanged(m_caption, &TGradientCaption::ActiveChanged);
@@ -224,7 +224,7 @@ void tst_GradientCaption::inactiveBarIsPlain()
     QVERIFY(m_caption->InactiveTitleColor() != m_caption->InactiveTitleTextColor());
 }
 
-void tst_GradientCaption::closes_data()
+void TestGradientCaption::closes_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("close box") << QStringLiteral("box");
@@ -232,7 +232,7 @@ void tst_GradientCaption::closes_data()
     QTest::newRow("Alt+F4") << QStringLiteral("key");
 }
 
-void tst_GradientCaption::closes()
+void TestGradientCaption::closes()
 {
     QFETCH(QString, how);
     ShowActive();
@@ -254,7 +254,7 @@ void tst_GradientCaption::closes()
 
 // Without a window manager nothing would change the geometry, but a request to
 // maximize still shows in the window state.
-void tst_GradientCaption::doubleClickDoesNotMaximize()
+void TestGradientCaption::doubleClickDoesNotMaximize()
 {
     ShowActive();
     QVERIFY(XServer::available());
@@ -269,7 +269,7 @@ void tst_GradientCaption::doubleClickDoesNotMaximize()
     QVERIFY(m_window->isVisible());
 }
 
-void tst_GradientCaption::systemMenuOpens_data()
+void TestGradientCaption::systemMenuOpens_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("click on icon") << QStringLiteral("icon");
@@ -277,7 +277,7 @@ void tst_GradientCaption::systemMenuOpens_data()
     QTest::newRow("Alt+Space") << QStringLiteral("key");
 }
 
-void tst_GradientCaption::systemMenuOpens()
+void TestGradientCaption::systemMenuOpens()
 {
     QFETCH(QString, how);
     ShowActive();
@@ -296,7 +296,7 @@ void tst_GradientCaption::systemMenuOpens()
 }
 
 // Xvfb runs no window manager, so these take the path where the program moves the window itself.
-void tst_GradientCaption::dragMovesWindow()
+void TestGradientCaption::dragMovesWindow()
 {
     ShowActive();
     const QPoint start = m_window->pos();
@@ -306,7 +306,7 @@ void tst_GradientCaption::dragMovesWindow()
     QTRY_COMPARE(m_window->pos(), start + QPoint(40, 30));
 }
 
-void tst_GradientCaption::menuMoveFollowsPointerUntilClick()
+void TestGradientCaption::menuMoveFollowsPointerUntilClick()
 {
     ShowActive();
     const QPoint start = m_window->pos();
@@ -327,5 +327,5 @@ void tst_GradientCaption::menuMoveFollowsPointerUntilClick()
     QCOMPARE(m_window->pos(), start + QPoint(40, 30));
 }
 
-QTEST_MAIN(tst_GradientCaption)
+QTEST_MAIN(TestGradientCaption)
 #include "tst_gradientcaption.moc"

@@ -25,7 +25,7 @@ QString Capture(const QString &text, const QString &pattern)
 
 } // namespace
 
-class tst_Resources : public QObject
+class TestResources : public QObject
 {
     Q_OBJECT
 
@@ -35,7 +35,7 @@ private Q_SLOTS:
     void desktopFilesAgreeOnNames();
 };
 
-void tst_Resources::iconIsEmbedded32x32WithPalette()
+void TestResources::iconIsEmbedded32x32WithPalette()
 {
     QVERIFY(QFile::exists(Quillborne::IconResource));
     const QImage icon(Quillborne::IconResource);
@@ -45,7 +45,7 @@ void tst_Resources::iconIsEmbedded32x32WithPalette()
     QVERIFY(icon.colorCount() <= 256);
 }
 
-void tst_Resources::versionRecord()
+void TestResources::versionRecord()
 {
     QCOMPARE(QString(Quillborne::ApplicationName), QStringLiteral("Quillborne"));
     QCOMPARE(QString(Quillborne::ApplicationVersion), QStringLiteral("1.0.0.0"));
@@ -53,7 +53,7 @@ void tst_Resources::versionRecord()
 }
 
 // The validators check each file alone; the names that tie them together are checked here.
-void tst_Resources::desktopFilesAgreeOnNames()
+void TestResources::desktopFilesAgreeOnNames()
 {
     const QString id = Quillborne::DesktopFileName;
     const QString dir = QStringLiteral(QUILLBORNE_FREEDESKTOP_DIR "/");
@@ -80,5 +80,5 @@ void tst_Resources::desktopFilesAgreeOnNames()
     QCOMPARE(Capture(metainfo, QStringLiteral("<mediatype>(.*)</mediatype>")), type);
 }
 
-QTEST_GUILESS_MAIN(tst_Resources)
+QTEST_GUILESS_MAIN(TestResources)
 #include "tst_resources.moc"

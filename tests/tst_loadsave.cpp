@@ -1,0 +1,598 @@
+// Load, Save and Close: what reaches the file and the window, and what a failure
+// leaves behind.
+#include "EditorFixture.h"
+#include "GradientCaption.h"
+#include "SaveStateFixture.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolTip>
+#include <QUrl>
+#include <QWindow>
+
+#include <optional>
+
+class TestLoadSave : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void loadShowsEveryField();
+    void unshowableBytes_data();
+    void unshowableBytes();
+    void saveRightAfterLoadChangesNothing();
+    void saveWritesOnlyTheFieldsThenShowsTheFile();
+    void failingLoadStopsAtTheFailingField();
+    void passOrders();
+    void failingWriteEndsThePass();
+    void failedLoadThenSave_data();
+    void failedLoadThenSave();
+    void fieldsNotReadSaySo();
+    void fileShrunkBeforeSaveGetsNothing();
+    void fileReplacedDuringSaveGetsNothing();
+    void fifoSwappedInAfterTheCheckIsNeverOpened();
+    void reloadRefusesAFileReplacedDuringTheSave();
+    void failureStopsWhereTheButtonIsConnected();
+    void cancelledFirstLoadChangesNothing();
+    void loadOnAnotherFilterReadsAndWritesNothing();
+    void loadOfMissingFileEnablesAndReports();
+    void saveGoesToLastConfirmedFile();
+    void saveFailures_data();
+    void saveFailures();
+    void nameWithSpacesAndNonAsciiLetters();
+    void closeEndsWithoutPrompt();
+};
+
+void TestLoadSave::loadShowsEveryField()
+{
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("42"));
+    QCOMPARE(editor.list(QStringLiteral("cbSuit"))->currentText(), QStringLiteral("Racoon Suit"));
+    QCOMPARE(editor.list(QStringLiteral("cbCard1"))->currentText(), QStringLiteral("Mushroom"));
+    QCOMPARE(editor.list(QStringLiteral("cbCard2"))->currentText(), QStringLiteral("None"));
+    QCOMPARE(editor.list(QStringLiteral("cbCard3"))->currentText(), QStringLiteral("Star"));
+    for (int n = 1; n <= 28; ++n)
+        QCOMPARE(editor.list(QStringLiteral("cbItem%1").arg(n))->currentText(), itemTexts[(n - 1) % 14]);
+    QCOMPARE(file.bytes(), bytes);
+}
+
+void TestLoadSave::unshowableBytes_data()
+{
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("shown");    // box value or list index
+    QTest::addColumn<int>("afterSave"); // the byte once saved
+
+    QTest::newRow("lives 200 shows and saves 99") << qint64(1875) << 200 << QStringLiteral("txtLives") << 99 << 99;
+    QTest::newRow("coins 255 shows and saves 99") << qint64(14068) << 255 << QStringLiteral("txtCoins") << 99 << 99;
+    QTest::newRow("suit 7 unselected, kept") << qint64(1891) << 7 << QStringLiteral("cbSuit") << -1 << 7;
+    QTest::newRow("card 4 unselected, kept") << qint64(14063) << 4 << QStringLiteral("cbCard2") << -1 << 4;
+    QTest::newRow("item 5 byte 20 kept") << qint64(14038) << 20 << QStringLiteral("cbItem5") << -1 << 20;
+    QTest::newRow("item 28 byte 255 kept") << qint64(14061) << 255 << QStringLiteral("cbItem28") << -1 << 255;
+}
+
+void TestLoadSave::unshowableBytes()
+{
+    QFETCH(qint64, offset);
+    QFETCH(int, stored);
+    QFETCH(QString, control);
+    QFETCH(int, shown);
+    QFETCH(int, afterSave);
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    file.setByte(offset, stored);
+    expected[offset] = static_cast<char>(afterSave);
+
+    Editor editor;
+    editor.load(file.path());
+    QWidget *widget = editor.get(control);
+    const auto value = [widget] {
+        if (auto *box = qobject_cast<TSpinEdit *>(widget))
+            return box->Value();
+        return qobject_cast<TComboBox *>(widget)->ItemIndex();
+    };
+    QCOMPARE(value(), shown);
+
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), expected);
+    QCOMPARE(value(), shown);
+}
+
+void TestLoadSave::saveRightAfterLoadChangesNothing()
+{
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), bytes);
+}
+
+void TestLoadSave::saveWritesOnlyTheFieldsThenShowsTheFile()
+{
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+
+    editor.type("txtLives", QStringLiteral("99"));
+    editor.list(QStringLiteral("cbItem3"))->SetItemIndex(8); // P-Wing
+    editor.list(QStringLiteral("cbSuit"))->SetItemIndex(6);
+    editor.list(QStringLiteral("cbCard3"))->SetItemIndex(0);
+    editor.type("txtCoins", QStringLiteral("1.5")); // no whole number: counts as 0
+    expected[1875] = 99;
+    expected[14036] = 8;
+    expected[1891] = 6;
+    expected[14064] = 0;
+    expected[14068] = 0;
+
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), expected);
+    // The window shows what the file holds now, not what was typed.
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("0"));
+    QCOMPARE(editor.list(QStringLiteral("cbItem3"))->currentText(), QStringLiteral("P-Wing"));
+
+    editor.save(); // a second press writes the same bytes again
+    QCOMPARE(file.bytes(), expected);
+}
+
+// A file that ends right before the coins: lives and suit lie inside it.
+void TestLoadSave::failingLoadStopsAtTheFailingField()
+{
+    SaveStateFixture full;
+    exampleState(full);
+    SaveStateFixture cut(14068, QStringLiteral("cut.ss0"));
+    cut.setByte(1875, 7);
+    cut.setByte(1891, 1);
+    const QByteArray cutBytes = cut.bytes();
+
+    Editor editor;
+    editor.load(full.path());
+    editor.load(cut.path());
+    QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot read byte 14068 of file %1: the file is too short.")
+                                            .arg(cut.path())});
+    QCOMPARE(editor.captions, QStringList{QStringLiteral("Quillborne")});
+    // Lives were read, then the coins failed: the suit, read after them, keeps its value.
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("7"));
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("42"));
+    QCOMPARE(editor.list(QStringLiteral("cbSuit"))->currentText(), QStringLiteral("Racoon Suit"));
+    QCOMPARE(cut.bytes(), cutBytes);
+}
+
+// The order of every transfer of a Save: the check, the writes, then the reload.
+void TestLoadSave::passOrders()
+{
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    QList<QPair<Transfer, qint64>> seen;
+    TransferSeam seam([&seen](Transfer transfer, qint64 offset) { seen.append({transfer, offset}); });
+
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), bytes);
+
+    QList<QPair<Transfer, qint64>> expected = {{Transfer::Check, 1875}, {Transfer::Write, 1875},
+                                               {Transfer::Write, 1891}, {Transfer::Write, 14068}};
+    for (qint64 card = 14062; card <= 14064; ++card)
+        expected.append({Transfer::Write, card});
+    for (qint64 item = 14034; item <= 14061; ++item)
+        expected.append({Transfer::Write, item});
+    expected << QPair<Transfer, qint64>{Transfer::Read, 1875} << QPair<Transfer, qint64>{Transfer::Read, 14068}
+             << QPair<Transfer, qint64>{Transfer::Read, 1891};
+    for (qint64 card = 14062; card <= 14064; ++card)
+        expected.append({Transfer::Read, card});
+    for (qint64 item = 14034; item <= 14061; ++item)
+        expected.append({Transfer::Read, item});
+    QCOMPARE(seen, expected);
+}
+
+// A write that fails after the check passed (the file changed in between) ends the
+// pass there: the bytes before it stay written, no reload runs.
+void TestLoadSave::failingWriteEndsThePass()
+{
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("9"));
+    editor.list(QStringLiteral("cbSuit"))->SetItemIndex(5);
+    editor.type("txtCoins", QStringLiteral("10"));
+    editor.list(QStringLiteral("cbItem1"))->SetItemIndex(13);
+    expected[1875] = 9;
+    expected[1891] = 5;
+
+    int writes = 0;
+    TransferSeam seam([&writes](Transfer transfer, qint64) {
+        if (transfer == Transfer::Write && ++writes == 3)
+            throw EWriteError(QStringLiteral("Stream write error"));
+    });
+    editor.save();
+    QCOMPARE(editor.errors, QStringList{QStringLiteral("Stream write error.")});
+    QCOMPARE(file.bytes(), expected);
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("10")); // no reload
+    QCOMPARE(editor.list(QStringLiteral("cbItem1"))->ItemIndex(), 13);
+}
+
+enum class LoadTrouble { Locked, SharedLocked, TooShort };
+Q_DECLARE_METATYPE(LoadTrouble)
+
+void TestLoadSave::failedLoadThenSave_data()
+{
+    QTest::addColumn<LoadTrouble>("trouble");
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("locked, nothing edited") << LoadTrouble::Locked << false;
+    QTest::newRow("locked, lives and an item edited") << LoadTrouble::Locked << true;
+    QTest::newRow("shared lock, lives and an item edited") << LoadTrouble::SharedLocked << true;
+    QTest::newRow("too short, nothing edited") << LoadTrouble::TooShort << false;
+    QTest::newRow("too short, lives and an item edited") << LoadTrouble::TooShort << true;
+}
+
+// Load A, then a Load of B that fails: the window still shows A's values, and Save
+// must not write them into B.
+void TestLoadSave::failedLoadThenSave()
+{
+    QFETCH(LoadTrouble, trouble);
+    QFETCH(bool, edit);
+    SaveStateFixture a;
+    const QByteArray aBytes = exampleState(a);
+    // B ends right before the coins when too short: lives and suit are read, the rest is not.
+    SaveStateFixture b(trouble == LoadTrouble::TooShort ? 14068 : 16 * 1024, QStringLiteral("b.ss0"));
+    b.setByte(1875, 7);
+    b.setByte(1891, 1);
+    QByteArray expected = b.bytes();
+
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(a.path());
+    {
+        std::unique_ptr<LockHolder> lock;
+        if (trouble != LoadTrouble::TooShort) {
+            lock = std::make_unique<LockHolder>(
+                b.path(), trouble == LoadTrouble::Locked ? LockHolder::Exclusive : LockHolder::Shared);
+            QVERIFY(lock->holds());
+        }
+        editor.load(b.path());
+    }
+    QCOMPARE(editor.errors.size(), 1);
+    editor.errors.clear();
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("42")); // still A's
+
+    if (edit) {
+        editor.userType("txtLives", QStringLiteral("12"));
+        editor.userPick(QStringLiteral("cbItem4"), 2); // from A's "Leaf" to "Tanooki"
+        expected[1875] = 12;
+        expected[14037] = 5;
+    }
+    editor.save();
+    if (trouble == LoadTrouble::TooShort) // the reload fails at the coins again
+        QCOMPARE(editor.errors.size(), 1);
+    else
+        QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(b.bytes(), expected);
+    QCOMPARE(a.bytes(), aBytes);
+}
+
+void TestLoadSave::fieldsNotReadSaySo()
+{
+    SaveStateFixture a;
+    exampleState(a);
+    SaveStateFixture cut(14068, QStringLiteral("cut.ss0"));
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(a.path());
+    for (const QString &name : statusControls)
+        QCOMPARE(editor.get(name)->toolTip(), QString());
+
+    editor.load(cut.path()); // lives read, then the coins fail
+    const QString note = QStringLiteral("Not read from %1: Save leaves this byte as it is").arg(cut.path());
+    QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), QString());
+    for (const QString &name : {QStringLiteral("txtCoins"), QStringLiteral("cbSuit"), QStringLiteral("cbItem28")}) {
+        QCOMPARE(editor.get(name)->toolTip(), note);
+        QCOMPARE(editor.get(name)->accessibleDescription(), note);
+    }
+
+    // Typing, stepping and picking each make a field the user's own.
+    editor.userType("txtCoins", QStringLiteral("3"));
+    editor.userStep("txtCoins", XServer::Key::Up);
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("4"));
+    editor.userPick(QStringLiteral("cbCard1"), 1);
+    for (const QString &name : {QStringLiteral("txtCoins"), QStringLiteral("cbCard1")}) {
+        QCOMPARE(editor.get(name)->toolTip(), QString());
+        QCOMPARE(editor.get(name)->accessibleDescription(), QString());
+    }
+    // Code setting a value is no user edit.
+    editor.list(QStringLiteral("cbSuit"))->SetItemIndex(2);
+    QCOMPARE(editor.get(QStringLiteral("cbSuit"))->toolTip(), note);
+
+    // Stepping from the keyboard counts too.
+    SaveStateFixture other(100, QStringLiteral("other.ss0"));
+    editor.load(other.path());
+    editor.userStep("txtLives", XServer::Key::Down);
+    QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), QString());
+}
+
+void TestLoadSave::fileShrunkBeforeSaveGetsNothing()
+{
+    SaveStateFixture file;
+    exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("77"));
+    QByteArray shrunk = file.bytes().left(14000);
+    file.write(shrunk);
+
+    editor.save();
+    QCOMPARE(editor.errors,
+             QStringList{QStringLiteral("Cannot write byte 14068 of file %1: the file is too short.").arg(file.path())});
+    QCOMPARE(file.bytes(), shrunk);
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("77"));
+}
+
+void TestLoadSave::fileReplacedDuringSaveGetsNothing()
+{
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    const QByteArray newer(16 * 1024, '\x01');
+    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("66"));
+    editor.list(QStringLiteral("cbSuit"))->SetItemIndex(0);
+    editor.type("txtCoins", QStringLiteral("11"));
+    expected[1875] = 66;
+    expected[1891] = 0;
+
+    // Right before the suit's write opens the file: that byte still reaches the
+    // file the pass began with, the next one would reach the new file.
+    TransferSeam seam([&](Transfer transfer, qint64 offset) {
+        if (transfer == Transfer::Write && offset == 1891)
+            replaceFile(file.path(), kept, newer);
+    });
+    editor.save();
+    QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot write byte 14068 of file %1: another file has taken its place.")
+                                            .arg(file.path())});
+    QCOMPARE(file.bytes(), newer);
+    QCOMPARE(readAll(kept), expected);
+}
+
+void TestLoadSave::fifoSwappedInAfterTheCheckIsNeverOpened()
+{
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("55"));
+
+    std::unique_ptr<OpenWatch> watch;
+    TransferSeam seam([&](Transfer transfer, qint64) {
+        if (transfer != Transfer::Check)
+            return;
+        replaceWithFifo(file.path(), kept);
+        watch = std::make_unique<OpenWatch>(file.path());
+    });
+    editor.save();
+    QVERIFY(watch);
+    QCOMPARE(editor.errors, QStringList{cannotOpen(file.path())});
+    QCOMPARE(watch->opens(), 0);
+    QCOMPARE(readAll(kept), bytes);
+}
+
+// The writes all reached the file the pass began with; the reload must not show
+// another file's values as if the edits had been lost.
+void TestLoadSave::reloadRefusesAFileReplacedDuringTheSave()
+{
+    SaveStateFixture file;
+    QByteArray expected = exampleState(file);
+    const QByteArray newer(16 * 1024, '\x01');
+    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("66"));
+    expected[1875] = 66;
+
+    TransferSeam seam([&](Transfer transfer, qint64 offset) {
+        if (transfer == Transfer::Write && offset == 14061)
+            replaceFile(file.path(), kept, newer);
+    });
+    editor.save();
+    QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot read byte 1875 of file %1: another file has taken its place.")
+                                            .arg(file.path())});
+    QCOMPARE(readAll(kept), expected);
+    QCOMPARE(file.bytes(), newer);
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("66"));
+}
+
+// Without an event around it: the connection itself must catch and report.
+void TestLoadSave::failureStopsWhereTheButtonIsConnected()
+{
+    SaveStateFixture file;
+    const QString missing = QDir(file.dir()).filePath(QStringLiteral("gone.ss0"));
+    Editor editor;
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(missing));
+        Q_EMIT editor.get<QPushButton>(QStringLiteral("cmdLoad"))->clicked();
+    }
+    Q_EMIT editor.get<QPushButton>(QStringLiteral("cmdSave"))->clicked();
+    QCOMPARE(editor.errors, (QStringList{cannotOpen(missing), cannotOpen(missing)}));
+}
+
+void TestLoadSave::cancelledFirstLoadChangesNothing()
+{
+    Editor editor;
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, cancelDialog());
+        editor.click("cmdLoad");
+    }
+    QVERIFY(!editor.get(QStringLiteral("cmdSave"))->isEnabled());
+    for (const QString &name : statusControls)
+        QVERIFY2(!editor.get(name)->isEnabled(), qPrintable(name));
+    QCOMPARE(editor.errors, QStringList());
+}
+
+// A file confirmed on any filter but the first enables the window, but neither
+// Load nor Save touches it.
+void TestLoadSave::loadOnAnotherFilterReadsAndWritesNothing()
+{
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    Editor editor;
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 2));
+        editor.click("cmdLoad");
+    }
+    QCOMPARE(editor.errors, QStringList());
+    QVERIFY(editor.get(QStringLiteral("cmdSave"))->isEnabled());
+    QVERIFY(editor.get(QStringLiteral("lblItems"))->isEnabled());
+    for (const QString &name : statusControls)
+        QVERIFY2(editor.get(name)->isEnabled(), qPrintable(name));
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("0")); // the file holds 5
+    QCOMPARE(editor.list(QStringLiteral("cbSuit"))->ItemIndex(), -1);
+
+    editor.type("txtLives", QStringLiteral("9"));
+    editor.list(QStringLiteral("cbItem1"))->SetItemIndex(8);
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), bytes);
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("9")); // nothing read back either
+}
+
+void TestLoadSave::loadOfMissingFileEnablesAndReports()
+{
+    SaveStateFixture file;
+    const QString missing = QDir(file.dir()).filePath(QStringLiteral("typed name.ss0"));
+    Editor editor;
+    editor.load(missing);
+
+    QCOMPARE(editor.errors, QStringList{cannotOpen(missing)});
+    QCOMPARE(editor.captions, QStringList{QStringLiteral("Quillborne")});
+    QVERIFY(editor.get(QStringLiteral("cmdSave"))->isEnabled());
+    QVERIFY(editor.get(QStringLiteral("lblItems"))->isEnabled());
+    for (const QString &name : statusControls)
+        QVERIFY2(editor.get(name)->isEnabled(), qPrintable(name));
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("0"));
+    QCOMPARE(editor.list(QStringLiteral("cbSuit"))->ItemIndex(), -1);
+    QVERIFY(!QFile::exists(missing));
+}
+
+void TestLoadSave::saveGoesToLastConfirmedFile()
+{
+    SaveStateFixture first;
+    QByteArray expected = exampleState(first);
+    Editor editor;
+    editor.load(first.path());
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, cancelDialog()); // a second Load, cancelled
+        editor.click("cmdLoad");
+    }
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+
+    editor.type("txtLives", QStringLiteral("3"));
+    expected[1875] = 3;
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(first.bytes(), expected);
+}
+
+enum class SaveTrouble { ReadOnly, Deleted, Locked };
+Q_DECLARE_METATYPE(SaveTrouble)
+
+void TestLoadSave::saveFailures_data()
+{
+    QTest::addColumn<SaveTrouble>("trouble");
+    QTest::newRow("read-only") << SaveTrouble::ReadOnly;
+    QTest::newRow("deleted after load") << SaveTrouble::Deleted;
+    QTest::newRow("locked by another holder") << SaveTrouble::Locked;
+}
+
+void TestLoadSave::saveFailures()
+{
+    QFETCH(SaveTrouble, trouble);
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("77"));
+
+    std::unique_ptr<LockHolder> lock;
+    std::optional<ReadOnlyFile> readOnly;
+    switch (trouble) {
+    case SaveTrouble::ReadOnly:
+        readOnly.emplace(file.path());
+        QUILLBORNE_SKIP_UNLESS_READ_ONLY(*readOnly);
+        break;
+    case SaveTrouble::Deleted:
+        QVERIFY(QFile::remove(file.path()));
+        break;
+    case SaveTrouble::Locked:
+        lock = std::make_unique<LockHolder>(file.path());
+        QVERIFY(lock->holds());
+        break;
+    }
+
+    editor.save();
+    QCOMPARE(editor.errors, QStringList{cannotOpen(file.path())});
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("77")); // no reload
+    if (trouble == SaveTrouble::Deleted)
+        QVERIFY(!QFile::exists(file.path())); // not created again
+    else
+        QCOMPARE(file.bytes(), bytes);
+}
+
+void TestLoadSave::nameWithSpacesAndNonAsciiLetters()
+{
+    SaveStateFixture file(16 * 1024, QStringLiteral("Mário 3 – mundo 8 (cópia).ss2"));
+    QByteArray expected = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    editor.list(QStringLiteral("cbItem28"))->SetItemIndex(11);
+    expected[14061] = 11;
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), expected);
+}
+
+void TestLoadSave::closeEndsWithoutPrompt()
+{
+    SaveStateFixture file;
+    const QByteArray bytes = exampleState(file);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowExposed(&editor.form));
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("1")); // not saved
+
+    // Run the event loop as the program does: closing the window must end it.
+    QTimer::singleShot(0, &editor.form, [&editor] { editor.click("cmdClose"); });
+    QTimer::singleShot(10000, qApp, [] { QApplication::exit(1); }); // a prompt would stop here
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!editor.form.isVisible());
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), bytes);
+}
+
+QUILLBORNE_TEST_MAIN(TestLoadSave)
+#include "tst_loadsave.moc"
