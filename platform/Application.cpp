@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include "FailureText.h"
+
 #include <QMessageBox>
 
 namespace {
@@ -44,9 +46,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 QString TApplication::ExceptionText(const QString &message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return FailureText(message);
 }
 
 void TApplication::ShowException(const std::exception &error)
