@@ -29,14 +29,17 @@ StartRequest ParseCommandLine(const QStringList &arguments)
                                      QStringLiteral("Shows the version and ends."));
     parser.addOption(help);
     parser.addOption(version);
+    const StatusCommands::Options statusOptions(parser);
     parser.addPositionalArgument(QStringLiteral("save-state"),
-                                 QStringLiteral("The save state to open, as if chosen with Load."),
+                                 QStringLiteral("The save state to open, as if chosen with Load, or to print "
+                                                "or write with the options above."),
                                  QStringLiteral("[save-state]"));
 
     StartRequest request;
-    const auto refuse = [&request, &program](const QString &why) {
+    const auto refuse = [&request, &program](const QString &why, bool pointToHelp = true) {
         request.action = StartRequest::Action::Refuse;
-        request.text = QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, why);
+        request.text = pointToHelp ? QStringLiteral("%1: %2 Try '%1 --help'.\n").arg(program, why)
+                                   : QStringLiteral("%1: %2\n").arg(program, why);
         return request;
     };
     if (!parser.parse(arguments))
@@ -45,8 +48,9 @@ StartRequest ParseCommandLine(const QStringList &arguments)
         // Without an application object Qt cannot name the program in the usage line.
         const QString text = parser.helpText();
         request.action = StartRequest::Action::Print;
-        request.text = QStringLiteral("Usage: %1 [options] [save-state]").arg(program)
-            + text.mid(text.indexOf(QLatin1Char('\n')));
+        request.text = QStringLiteral("Usage: %1 [options] [save-state]\n").arg(program)
+            + StatusCommands::Options::usageForms(program) + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
+            + StatusCommands::Options::helpSections();
         return request;
     }
     if (parser.isSet(version)) {
@@ -62,6 +66,13 @@ StartRequest ParseCommandLine(const QStringList &arguments)
             return refuse(QStringLiteral("The save state's path is empty."));
         // Full, as the Load dialog gives it: Save must not depend on the working folder.
         request.saveState = QFileInfo(paths.constFirst()).absoluteFilePath();
+    }
+    if (statusOptions.given(parser)) {
+        const StatusCommands::Options::Reading status = statusOptions.read(parser, !request.saveState.isEmpty());
+        if (!status.refusal.isEmpty())
+            return refuse(status.refusal, status.misusedOptions); // a wrong value says what is right
+        request.action = StartRequest::Action::Status;
+        request.command = status.command;
     }
     return request;
 }

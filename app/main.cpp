@@ -10,8 +10,8 @@
 
 int main(int argc, char *argv[])
 {
-    // Before the application object, which needs a display: --help, --version and
-    // a wrong command line must not.
+    // Before the application object, which needs a display: --help, --version, the
+    // status commands and a wrong command line must not.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -23,6 +23,12 @@ int main(int argc, char *argv[])
     case StartRequest::Action::Refuse:
         std::fputs(request.text.toLocal8Bit().constData(), stderr);
         return StartRequest::UsageError;
+    case StartRequest::Action::Status: {
+        const StatusCommands::Outcome outcome = StatusCommands::Run(request.command, request.saveState);
+        std::fputs(outcome.out.toLocal8Bit().constData(), stdout);
+        std::fputs(outcome.err.toLocal8Bit().constData(), stderr);
+        return outcome.exitCode;
+    }
     case StartRequest::Action::Start:
         break;
     }
