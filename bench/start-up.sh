@@ -30,15 +30,22 @@ echo "--version:          $(timed "$runs" env -u DISPLAY "$program" --version | 
 echo "--set lives=7:      $(timed "$runs" env -u DISPLAY "$program" --set lives=7 "$work/bench.ss0" | median)"
 echo "--print:            $(timed "$runs" env -u DISPLAY "$program" --print "$work/bench.ss0" | median)"
 
-# The window: from the start of the process until X reports it viewable.
-export DISPLAY=:$((90 + RANDOM % 9))
+# The window: from the start of the process until X reports it viewable, on a
+# display of its own.
+number=150
+while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
+export DISPLAY=:$number
 Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null &
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 for ((i = 0; i < 10; i++)); do
     start=$(now)
     QT_QPA_PLATFORM=xcb "$program" "$work/bench.ss0" 2>/dev/null &
-    until xwininfo -name Quillborne 2>/dev/null | grep -q IsViewable; do :; done
-    echo $(($(now) - start))
+    shown=$(now)
+    until xwininfo -name Quillborne 2>/dev/null | grep -q IsViewable; do
+        kill -0 $! 2>/dev/null || { echo "the program ended before its window was shown" >&2; exit 1; }
+        shown=$(now)
+    done
+    echo $((shown - start))
     kill $!
     wait $! 2>/dev/null || true
 done | median | sed 's/^/window on screen:   /'
