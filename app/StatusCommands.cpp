@@ -61,6 +61,7 @@ std::vector<std::pair<const Status::Field *, const Status::Field *>> groups()
 {
     std::vector<std::pair<const Status::Field *, const Status::Field *>> runs;
     for (const Status::Field &field : Status::fields()) {
+        // Counts are no numbered series: named one by one.
         if (!runs.empty() && runs.back().second->kind == field.kind && !isCount(field))
             runs.back().second = &field;
         else
@@ -98,8 +99,9 @@ std::size_t indexOf(const Status::Field &field)
 }
 
 // Reads every KEY=VALUE of one option into assignments in the order of the field
-// map. Returns the refusal, or an empty text.
-QString readAssignments(const QString &option, const QStringList &arguments, int anyMax,
+// map; anyByte takes any number up to 255, as --expect does. Returns the refusal,
+// or an empty text.
+QString readAssignments(const QString &option, const QStringList &arguments, bool anyByte,
                         std::vector<Assignment> &assignments)
 {
     std::vector<std::optional<int>> byField(Status::fields().size());
@@ -110,7 +112,7 @@ QString readAssignments(const QString &option, const QStringList &arguments, int
         const Status::Field *field = fieldOf(key);
         if (!field)
             return given + QStringLiteral("there is no field '%1'; the fields are %2.").arg(key, allKeys());
-        const int max = anyMax > 0 ? anyMax : setMax(*field);
+        const int max = anyByte ? ByteMax : setMax(*field);
         if (equals < 0)
             return given + QStringLiteral("no value; %1 takes %2.").arg(key, accepted(*field, max));
         const std::optional<int> value = valueOf(*field, argument.mid(equals + 1), max);
@@ -296,9 +298,9 @@ Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveSta
     }
     reading.command.mode = Command::Mode::Set;
     reading.command.dryRun = parser.isSet(m_dryRun);
-    reading.refusal = readAssignments(QStringLiteral("--set"), parser.values(m_set), 0, reading.command.sets);
+    reading.refusal = readAssignments(QStringLiteral("--set"), parser.values(m_set), false, reading.command.sets);
     if (reading.refusal.isEmpty())
-        reading.refusal = readAssignments(QStringLiteral("--expect"), parser.values(m_expect), ByteMax,
+        reading.refusal = readAssignments(QStringLiteral("--expect"), parser.values(m_expect), true,
                                           reading.command.expects);
     return reading;
 }

@@ -288,20 +288,19 @@ void TestStatusCommands::commandLine_data()
         << QByteArray("quillborne: card2 holds None, not Star as expected; nothing was written.\n"
                       "quillborne: item3 holds 17, not Flower as expected; nothing was written.\n")
         << Changes{};
-    QTest::newRow("dry run") << Target::Example << Changes{}
-                             << args({"--dry-run", "--set", "item9=P-Wing", "--set", "lives=12", "--set", "suit=frog suit",
-                                      "--set", "card3=0", "FILE"})
-                             << 0 << QByteArray("lives: 5 -> 12\nsuit: Racoon Suit -> Frog Suit\ncard3: Star -> None\n")
-                             << QByteArray() << Changes{};
+    QTest::newRow("dry run")
+        << Target::Example << Changes{}
+        << args({"--dry-run", "--set", "item9=P-Wing", "--set", "lives=12", "--set", "suit=frog suit", "--set",
+                 "card3=0", "FILE"})
+        << 0 << QByteArray("lives: 5 -> 12\nsuit: Racoon Suit -> Frog Suit\ncard3: Star -> None\n") << QByteArray()
+        << Changes{};
     QTest::newRow("dry run from a byte beyond the list")
         << Target::Example << Changes{{14062, 9}} << args({"--set", "card1=Flower", "--dry-run", "FILE"}) << 0
         << QByteArray("card1: 9 -> Flower\n") << QByteArray() << Changes{};
-    QTest::newRow("dry run, expect not met") << Target::Example << Changes{}
-                                             << args({"--dry-run", "--set", "coins=1", "--expect", "coins=41", "FILE"})
-                                             << 1 << QByteArray()
-                                             << QByteArray("quillborne: coins holds 42, not 41 as expected; nothing "
-                                                           "was written.\n")
-                                             << Changes{};
+    QTest::newRow("dry run, expect not met")
+        << Target::Example << Changes{} << args({"--dry-run", "--set", "coins=1", "--expect", "coins=41", "FILE"}) << 1
+        << QByteArray() << QByteArray("quillborne: coins holds 42, not 41 as expected; nothing was written.\n")
+        << Changes{};
 
     // Failures of the file: the error box's text, on one line.
     QTest::newRow("missing, print") << Target::Missing << Changes{} << args({"--print", "FILE"}) << 1 << QByteArray()
