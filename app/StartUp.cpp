@@ -82,8 +82,10 @@ StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArr
                                      QStringLiteral("Shows the version and ends."));
     parser.addOption(help);
     parser.addOption(version);
+    const StatusCommands::Options statusOptions(parser);
     parser.addPositionalArgument(QStringLiteral("save-state"),
-                                 QStringLiteral("The save state to open, as if chosen with Load."),
+                                 QStringLiteral("The save state to open, as if chosen with Load, or to print "
+                                                "or write with the options above."),
                                  QStringLiteral("[save-state]"));
 
     const auto refuseInWords = [&request](const QString &text) {
@@ -91,8 +93,9 @@ StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArr
         request.text = text + QLatin1Char('\n');
         return request;
     };
-    const auto refuse = [&refuseInWords, &program](const QString &why) {
-        return refuseInWords(QStringLiteral("%1: %2 Try '%1 --help'.").arg(program, why));
+    const auto refuse = [&refuseInWords, &program](const QString &why, bool pointToHelp = true) {
+        return refuseInWords(pointToHelp ? QStringLiteral("%1: %2 Try '%1 --help'.").arg(program, why)
+                                         : QStringLiteral("%1: %2").arg(program, why));
     };
 
     QStringList decoded = {program};
@@ -110,8 +113,9 @@ StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArr
         // Without an application object Qt cannot name the program in the usage line.
         const QString text = parser.helpText();
         request.action = StartRequest::Action::Print;
-        request.text = QStringLiteral("Usage: %1 [options] [save-state]").arg(program)
-            + text.mid(text.indexOf(QLatin1Char('\n')));
+        request.text = QStringLiteral("Usage: %1 [options] [save-state]\n").arg(program)
+            + StatusCommands::Options::usageForms(program) + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
+            + StatusCommands::Options::helpSections();
         return request;
     }
     if (parser.isSet(version)) {
@@ -122,26 +126,34 @@ StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArr
     const QStringList paths = parser.positionalArguments();
     if (paths.size() > 1)
         return refuse(QStringLiteral("Only one save state can be opened, not %1.").arg(paths.size()));
-    if (paths.isEmpty())
-        return request;
-    const QString path = paths.constFirst();
-    if (path.isEmpty())
-        return refuse(QStringLiteral("The save state's path is empty."));
-    if (isAbsolute(path)) {
-        request.saveState = path;
-        return request;
+    if (paths.size() == 1) {
+        const QString path = paths.constFirst();
+        if (path.isEmpty())
+            return refuse(QStringLiteral("The save state's path is empty."));
+        if (isAbsolute(path)) {
+            request.saveState = path;
+        } else {
+            // Full, as the Load dialog gives it, so that Save does not depend on the
+            // working folder. Put in front and nothing more: cleaning "lnk/.." away
+            // would name another file than the system means when lnk is a link.
+            QString folder;
+            if (workingFolder.isEmpty())
+                return refuseInWords(
+                    QStringLiteral("%1: The working folder is gone, so '%2' names no file.").arg(program, path));
+            if (!survives(workingFolder, folder))
+                return refuseInWords(QStringLiteral("%1: The working folder '%2' is not valid UTF-8, so no file "
+                                                    "can be opened in it by a relative path.")
+                                         .arg(program, shownBytes(workingFolder)));
+            request.saveState = folder.endsWith(QLatin1Char('/')) ? folder + path : folder + QLatin1Char('/') + path;
+        }
     }
-    // Full, as the Load dialog gives it, so that Save does not depend on the working
-    // folder. Put in front and nothing more: cleaning "lnk/.." away would name
-    // another file than the system means when lnk is a link.
-    QString folder;
-    if (workingFolder.isEmpty())
-        return refuseInWords(QStringLiteral("%1: The working folder is gone, so '%2' names no file.").arg(program, path));
-    if (!survives(workingFolder, folder))
-        return refuseInWords(QStringLiteral("%1: The working folder '%2' is not valid UTF-8, so no file can be "
-                                            "opened in it by a relative path.")
-                                 .arg(program, shownBytes(workingFolder)));
-    request.saveState = folder.endsWith(QLatin1Char('/')) ? folder + path : folder + QLatin1Char('/') + path;
+    if (statusOptions.given(parser)) {
+        const StatusCommands::Options::Reading status = statusOptions.read(parser, !request.saveState.isEmpty());
+        if (!status.refusal.isEmpty())
+            return refuse(status.refusal, status.misusedOptions); // a wrong value says what is right
+        request.action = StartRequest::Action::Status;
+        request.command = status.command;
+    }
     return request;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "StatusCommands.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QIcon>
@@ -9,13 +11,15 @@ class QProcessEnvironment;
 class TfrmSMB3;
 
 // What the command line asks for. The program takes one optional argument, the
-// path of a save state; anything else is refused before a window exists.
+// path of a save state, and the options of the status commands; anything else is
+// refused before a window exists.
 struct StartRequest
 {
     enum class Action {
         Start,  // open the editor, with saveState if one was named
         Print,  // print text on standard output and end with 0 (help, version)
         Refuse, // print text on standard error and end with UsageError
+        Status, // run command on saveState, with no window
     };
     static constexpr int UsageError = 2;
     static constexpr int NoDisplay = 1;
@@ -24,6 +28,7 @@ struct StartRequest
     QString program = QStringLiteral("quillborne"); // as messages name it
     QString saveState; // absolute; empty when none was named
     QString text;
+    StatusCommands::Command command;
 };
 
 // arguments are the bytes the system handed over, the program's own name first; a

@@ -10,9 +10,9 @@
 
 int main(int argc, char *argv[])
 {
-    // Before the application object, which needs a display: --help, --version and
-    // a wrong command line must not. The arguments stay bytes until it is known
-    // that a name survives the way into a QString.
+    // Before the application object, which needs a display: --help, --version, the
+    // status commands and a wrong command line must not. The arguments stay bytes
+    // until it is known that a name survives the way into a QString.
     QList<QByteArray> arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QByteArray(argv[i]);
@@ -24,6 +24,12 @@ int main(int argc, char *argv[])
     case StartRequest::Action::Refuse:
         std::fputs(request.text.toLocal8Bit().constData(), stderr);
         return StartRequest::UsageError;
+    case StartRequest::Action::Status: {
+        const StatusCommands::Outcome outcome = StatusCommands::Run(request.command, request.saveState);
+        std::fputs(outcome.out.toLocal8Bit().constData(), stdout);
+        std::fputs(outcome.err.toLocal8Bit().constData(), stderr);
+        return outcome.exitCode;
+    }
     case StartRequest::Action::Start:
         break;
     }

@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "ErrorBox.h"
+#include "FailureText.h"
 
 namespace {
 QString title;
@@ -44,9 +45,7 @@ bool TApplication::notify(QObject *receiver, QEvent *event)
 
 QString TApplication::ExceptionText(const QString &message)
 {
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
+    return FailureText(message);
 }
 
 void TApplication::ShowException(const std::exception &error)

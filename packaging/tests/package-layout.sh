@@ -37,6 +37,7 @@ expected='./usr/bin/quillborne
 ./usr/share/doc/quillborne/changelog.gz
 ./usr/share/doc/quillborne/copyright
 ./usr/share/icons/hicolor/32x32/apps/io.github.quillborne.Quillborne.png
+./usr/share/man/man1/quillborne.1.gz
 ./usr/share/metainfo/io.github.quillborne.Quillborne.metainfo.xml
 ./usr/share/mime/packages/io.github.quillborne.Quillborne.xml'
 [ "$actual" = "$expected" ] || fail "files:
@@ -53,6 +54,7 @@ same usr/share/mime/packages/io.github.quillborne.Quillborne.xml \
     "$source/resources/freedesktop/io.github.quillborne.Quillborne.mime.xml"
 same usr/share/icons/hicolor/32x32/apps/io.github.quillborne.Quillborne.png \
     "$source/resources/icons/quillborne.png"
+same usr/share/man/man1/quillborne.1.gz "$build/app/quillborne.1.gz"
 
 [ -x "$root/usr/bin/quillborne" ] || fail "usr/bin/quillborne is not executable"
 # The stripped program still answers, and names the version the package carries.

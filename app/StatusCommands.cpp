@@ -1,0 +1,347 @@
+#include "StatusCommands.h"
+
+#include "FailureText.h"
+#include "PassFile.h"
+
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <exception>
+#include <optional>
+
+namespace StatusCommands {
+
+namespace {
+
+constexpr int ByteMax = 255;
+
+bool isCount(const Status::Field &field)
+{
+    return field.kind == Status::Kind::Count;
+}
+
+// The highest value --set writes into a field; --expect compares any byte, since
+// --print shows any byte.
+int setMax(const Status::Field &field)
+{
+    return isCount(field) ? Status::CountMax : int(Status::codes(field.kind).size()) - 1;
+}
+
+std::optional<int> valueOf(const Status::Field &field, const QString &text, int max)
+{
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,3}$"));
+    if (number.match(text).hasMatch()) {
+        const int n = text.toInt();
+        return n <= max ? std::optional<int>(n) : std::nullopt;
+    }
+    const QStringList &entries = Status::codes(field.kind);
+    for (int code = 0; code < entries.size(); ++code) {
+        if (entries[code].compare(text, Qt::CaseInsensitive) == 0 && code <= max)
+            return code;
+    }
+    return std::nullopt;
+}
+
+QString accepted(const Status::Field &field, int max)
+{
+    if (isCount(field))
+        return QStringLiteral("a number from 0 to %1").arg(max);
+    return QStringLiteral("%1 or a %2 from 0 to %3")
+        .arg(Status::codes(field.kind).join(QStringLiteral(", ")),
+             QLatin1String(max == ByteMax ? "byte" : "code"))
+        .arg(max);
+}
+
+// Runs of neighbouring fields of one kind, which help and refusals name together:
+// lives, suit, coins, card1 to card3, item1 to item28.
+std::vector<std::pair<const Status::Field *, const Status::Field *>> groups()
+{
+    std::vector<std::pair<const Status::Field *, const Status::Field *>> runs;
+    for (const Status::Field &field : Status::fields()) {
+        // Counts are no numbered series: named one by one.
+        if (!runs.empty() && runs.back().second->kind == field.kind && !isCount(field))
+            runs.back().second = &field;
+        else
+            runs.emplace_back(&field, &field);
+    }
+    return runs;
+}
+
+QString groupName(const std::pair<const Status::Field *, const Status::Field *> &run)
+{
+    return run.first == run.second ? Key(*run.first)
+                                   : QStringLiteral("%1 to %2").arg(Key(*run.first), Key(*run.second));
+}
+
+QString allKeys()
+{
+    QStringList names;
+    for (const auto &run : groups())
+        names << groupName(run);
+    return names.join(QStringLiteral(", "));
+}
+
+const Status::Field *fieldOf(const QString &key)
+{
+    for (const Status::Field &field : Status::fields()) {
+        if (Key(field) == key)
+            return &field;
+    }
+    return nullptr;
+}
+
+std::size_t indexOf(const Status::Field &field)
+{
+    return static_cast<std::size_t>(&field - Status::fields().data());
+}
+
+// Reads every KEY=VALUE of one option into assignments in the order of the field
+// map; anyByte takes any number up to 255, as --expect does. Returns the refusal,
+// or an empty text.
+QString readAssignments(const QString &option, const QStringList &arguments, bool anyByte,
+                        std::vector<Assignment> &assignments)
+{
+    std::vector<std::optional<int>> byField(Status::fields().size());
+    for (const QString &argument : arguments) {
+        const QString given = QStringLiteral("%1 %2: ").arg(option, argument);
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        const QString key = argument.left(equals);
+        const Status::Field *field = fieldOf(key);
+        if (!field)
+            return given + QStringLiteral("there is no field '%1'; the fields are %2.").arg(key, allKeys());
+        const int max = anyByte ? ByteMax : setMax(*field);
+        if (equals < 0)
+            return given + QStringLiteral("no value; %1 takes %2.").arg(key, accepted(*field, max));
+        const std::optional<int> value = valueOf(*field, argument.mid(equals + 1), max);
+        if (!value)
+            return given + QStringLiteral("%1 takes %2.").arg(key, accepted(*field, max));
+        std::optional<int> &slot = byField[indexOf(*field)];
+        if (slot)
+            return given + QStringLiteral("%1 is named twice.").arg(key);
+        slot = value;
+    }
+    for (const Status::Field &field : Status::fields()) {
+        if (const std::optional<int> &value = byField[indexOf(field)])
+            assignments.push_back({&field, *value});
+    }
+    return QString();
+}
+
+QString jsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+Outcome print(const Command &command, const QString &fileName)
+{
+    // All read before anything is printed: a failed pass prints no half status.
+    PassFile file(fileName);
+    std::vector<int> bytes;
+    for (const Status::Field &field : Status::fields())
+        bytes.push_back(file.readByteAt(field.offset));
+
+    Outcome outcome;
+    QStringList pairs;
+    for (const Status::Field &field : Status::fields()) {
+        const int byte = bytes[indexOf(field)];
+        const QString shown = Shown(field, byte);
+        const bool isText = byte < Status::codes(field.kind).size(); // numbers stay numbers in JSON
+        if (command.mode == Command::Mode::Print)
+            outcome.out += QStringLiteral("%1=%2\n").arg(Key(field), shown);
+        else
+            pairs << QStringLiteral("%1:%2").arg(jsonString(Key(field)), isText ? jsonString(shown) : shown);
+    }
+    if (command.mode == Command::Mode::PrintJson)
+        outcome.out = QLatin1Char('{') + pairs.join(QLatin1Char(',')) + QStringLiteral("}\n");
+    return outcome;
+}
+
+Outcome set(const Command &command, const QString &fileName)
+{
+    // Every field named, once, in the order of the field map: those written and
+    // those only compared are checked and read in the one open.
+    std::vector<const Status::Field *> named;
+    for (const Status::Field &field : Status::fields()) {
+        const auto names = [&field](const std::vector<Assignment> &list) {
+            return std::any_of(list.begin(), list.end(), [&field](const Assignment &a) { return a.field == &field; });
+        };
+        if (names(command.sets) || names(command.expects))
+            named.push_back(&field);
+    }
+    std::vector<qint64> offsets;
+    for (const Status::Field *field : named)
+        offsets.push_back(field->offset);
+
+    PassFile file(fileName);
+    // A file that has shrunk or that another program holds gets no byte at all.
+    const std::vector<int> found = file.checkWritable(offsets);
+    const auto holds = [&named, &found](const Status::Field *field) {
+        return found[static_cast<std::size_t>(std::find(named.begin(), named.end(), field) - named.begin())];
+    };
+
+    Outcome outcome;
+    for (const Assignment &expected : command.expects) {
+        const int now = holds(expected.field);
+        if (now != expected.byte) {
+            outcome.exitCode = Outcome::Failed;
+            outcome.err += QStringLiteral("quillborne: %1 holds %2, not %3 as expected; nothing was written.\n")
+                               .arg(Key(*expected.field), Shown(*expected.field, now),
+                                    Shown(*expected.field, expected.byte));
+        }
+    }
+    if (outcome.exitCode != 0)
+        return outcome;
+    for (const Assignment &assignment : command.sets) {
+        const int now = holds(assignment.field);
+        if (command.dryRun) {
+            if (now != assignment.byte)
+                outcome.out += QStringLiteral("%1: %2 -> %3\n")
+                                   .arg(Key(*assignment.field), Shown(*assignment.field, now),
+                                        Shown(*assignment.field, assignment.byte));
+        } else {
+            file.writeByteAt(assignment.field->offset, assignment.byte);
+        }
+    }
+    return outcome;
+}
+
+} // namespace
+
+QString Key(const Status::Field &field)
+{
+    return field.name.toLower().remove(QLatin1Char(' '));
+}
+
+QString Shown(const Status::Field &field, int byte)
+{
+    const QStringList &entries = Status::codes(field.kind);
+    return byte >= 0 && byte < entries.size() ? entries[byte] : QString::number(byte);
+}
+
+Outcome Run(const Command &command, const QString &fileName)
+{
+    // Reported as the error box reports a failed command, on one line.
+    const auto failed = [](const QString &message) {
+        Outcome outcome;
+        outcome.exitCode = Outcome::Failed;
+        outcome.err = FailureText(message).replace(QLatin1Char('\n'), QLatin1Char(' ')) + QLatin1Char('\n');
+        return outcome;
+    };
+    try {
+        return command.mode == Command::Mode::Set ? set(command, fileName) : print(command, fileName);
+    } catch (const std::exception &error) {
+        return failed(QString::fromUtf8(error.what()));
+    } catch (...) {
+        return failed(QStringLiteral("Unknown error"));
+    }
+}
+
+Options::Options(QCommandLineParser &parser)
+    : m_print(QStringLiteral("print"),
+              QStringLiteral("Prints the status in the save state, one key=value line per field, and "
+                             "ends. Example: --print 'World 1.ss0'"))
+    , m_json(QStringLiteral("json"),
+             QStringLiteral("With --print: prints one JSON object instead. Example: --print --json 'World 1.ss0'"))
+    , m_set(QStringLiteral("set"),
+            QStringLiteral("Writes value into the field key of the save state, and no other byte; "
+                           "repeatable. Example: --set lives=99 --set item1=P-Wing 'World 1.ss0'"),
+            QStringLiteral("key=value"))
+    , m_expect(QStringLiteral("expect"),
+               QStringLiteral("With --set: writes nothing unless the field key holds value when the write "
+                              "begins; repeatable. Example: --set lives=99 --expect lives=4 'World 1.ss0'"),
+               QStringLiteral("key=value"))
+    , m_dryRun(QStringLiteral("dry-run"),
+               QStringLiteral("With --set: prints 'key: old -> new' for each field that would change, and "
+                              "writes nothing. Example: --set coins=0 --dry-run 'World 1.ss0'"))
+{
+    for (const QCommandLineOption *option : {&m_print, &m_json, &m_set, &m_expect, &m_dryRun})
+        parser.addOption(*option);
+}
+
+bool Options::given(const QCommandLineParser &parser) const
+{
+    for (const QCommandLineOption *option : {&m_print, &m_json, &m_set, &m_expect, &m_dryRun}) {
+        if (parser.isSet(*option))
+            return true;
+    }
+    return false;
+}
+
+Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveState) const
+{
+    Reading reading;
+    const auto misuse = [&reading](const QString &why) {
+        reading.refusal = why;
+        reading.misusedOptions = true;
+        return reading;
+    };
+    const bool print = parser.isSet(m_print);
+    const bool set = parser.isSet(m_set);
+    if (print && set)
+        return misuse(QStringLiteral("--print and --set do not go together."));
+    if (parser.isSet(m_json) && !print)
+        return misuse(QStringLiteral("--json goes with --print."));
+    for (const QCommandLineOption *option : {&m_expect, &m_dryRun}) {
+        if (parser.isSet(*option) && !set)
+            return misuse(QStringLiteral("--%1 goes with --set.").arg(option->names().constFirst()));
+    }
+    if (!hasSaveState)
+        return misuse(QStringLiteral("--%1 needs a save state.").arg(QLatin1String(print ? "print" : "set")));
+
+    if (print) {
+        reading.command.mode = parser.isSet(m_json) ? Command::Mode::PrintJson : Command::Mode::Print;
+        return reading;
+    }
+    reading.command.mode = Command::Mode::Set;
+    reading.command.dryRun = parser.isSet(m_dryRun);
+    reading.refusal = readAssignments(QStringLiteral("--set"), parser.values(m_set), false, reading.command.sets);
+    if (reading.refusal.isEmpty())
+        reading.refusal = readAssignments(QStringLiteral("--expect"), parser.values(m_expect), true,
+                                          reading.command.expects);
+    return reading;
+}
+
+QString Options::usageForms(const QString &program)
+{
+    return QStringLiteral("  or:  %1 --print [--json] save-state\n"
+                          "  or:  %1 --set key=value... [--expect key=value]... [--dry-run] save-state\n")
+        .arg(program);
+}
+
+QString Options::helpSections()
+{
+    // Laid out as the parser lays out the options: a column of names, and
+    // descriptions wrapped at 79 characters.
+    constexpr int column = 24;
+    constexpr int width = 79;
+    const auto entry = [](const QString &term, const QString &text) {
+        QString lines = QStringLiteral("  ") + term.leftJustified(column - 2);
+        if (lines.size() > column)
+            lines += QLatin1Char('\n') + QString(column, QLatin1Char(' '));
+        int room = width - column;
+        const QStringList words = text.split(QLatin1Char(' '));
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            if (i > 0 && words[i].size() + 1 > room) {
+                lines += QLatin1Char('\n') + QString(column, QLatin1Char(' '));
+                room = width - column;
+            } else if (i > 0) {
+                lines += QLatin1Char(' ');
+                --room;
+            }
+            lines += words[i];
+            room -= int(words[i].size());
+        }
+        return lines + QLatin1Char('\n');
+    };
+    QString text = QStringLiteral("\nFields of --set and --expect:\n");
+    for (const auto &run : groups())
+        text += entry(groupName(run), accepted(*run.first, setMax(*run.first)) + QLatin1Char('.'));
+    text += QStringLiteral("--expect also takes any number from 0 to 255, as --print shows it.\n");
+    return text;
+}
+
+} // namespace StatusCommands

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "StatusFields.h"
+
+#include <QCommandLineOption>
+#include <QString>
+
+#include <vector>
+
+class QCommandLineParser;
+
+// The status of a save state read and written from the command line, with no
+// window: the editor's file routines, its check before writing, one file per pass
+// and its failure messages. Qt Core only, so that nothing here needs a display.
+namespace StatusCommands {
+
+// A field's name on the command line, from its name in the field map: "Card 2"
+// is card2, "Lives" is lives.
+QString Key(const Status::Field &field);
+
+// How --print shows a byte: a count as its number, a code as its entry's text,
+// a code beyond the list as its number.
+QString Shown(const Status::Field &field, int byte);
+
+// One KEY=VALUE of --set or --expect, the value as the byte it stands for.
+struct Assignment
+{
+    const Status::Field *field;
+    int byte;
+};
+
+struct Command
+{
+    enum class Mode { Print, PrintJson, Set };
+
+    Mode mode = Mode::Print;
+    std::vector<Assignment> sets;    // in the order of the field map
+    std::vector<Assignment> expects; // likewise
+    bool dryRun = false;
+};
+
+// What a command ends with: its exit status and what it prints on each stream.
+struct Outcome
+{
+    static constexpr int Failed = 1; // the file failed, or held what --expect did not say
+
+    int exitCode = 0;
+    QString out;
+    QString err;
+};
+
+Outcome Run(const Command &command, const QString &fileName);
+
+// The options of these commands: added to the start-up's parser, read back from it.
+class Options
+{
+public:
+    explicit Options(QCommandLineParser &parser);
+
+    bool given(const QCommandLineParser &parser) const;
+
+    struct Reading
+    {
+        Command command;
+        QString refusal;            // one sentence; empty when the command can run
+        bool misusedOptions = false; // options that do not go together, or no file
+    };
+    Reading read(const QCommandLineParser &parser, bool hasSaveState) const;
+
+    // For --help: the other forms of the usage line, and, after the options, the
+    // fields with what each takes.
+    static QString usageForms(const QString &program);
+    static QString helpSections();
+
+private:
+    QCommandLineOption m_print;
+    QCommandLineOption m_json;
+    QCommandLineOption m_set;
+    QCommandLineOption m_expect;
+    QCommandLineOption m_dryRun;
+};
+
+} // namespace StatusCommands

@@ -1,0 +1,41 @@
+#!/bin/sh
+# Usage: manual-page.sh PAGE.gz
+# Lets groff and man judge the manual page with every warning on, then checks that
+# it tells what a reader comes for.
+set -eu
+page=$1
+
+failed=0
+fail() { echo "FAIL $*"; failed=1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+gzip -dc "$page" >"$work/quillborne.1" || { echo "FAIL $page: not gzip"; exit 1; }
+
+# -ww: all of groff's warnings; man --warnings is what lintian runs.
+groff -man -ww -z "$work/quillborne.1" 2>"$work/groff.err" || fail "groff ended with $?"
+[ ! -s "$work/groff.err" ] || fail "groff: $(cat "$work/groff.err")"
+LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z "$work/quillborne.1" >/dev/null 2>"$work/man.err" ||
+    fail "man ended with $?"
+[ ! -s "$work/man.err" ] || fail "man: $(cat "$work/man.err")"
+
+# As a reader sees it, without bold or underlining.
+groff -man -Tascii -P-cbou -rLL=200n "$work/quillborne.1" >"$work/page.txt"
+has() {
+    grep -Fq -- "$1" "$work/page.txt" || fail "no '$1' in the page"
+}
+has 'quillborne - edit the player status in Super Mario Bros 3 save states of NESten'
+has 'Quillborne opens its window'
+for option in --help --version --print --json '--set <key=value>' '--expect <key=value>' --dry-run; do
+    has "$option"
+done
+has 'item1 to item28'
+has 'EXIT STATUS'
+sed -n '/^EXIT STATUS$/,/^[A-Z]/p' "$work/page.txt" >"$work/statuses.txt"
+for status in 0 1 2; do
+    grep -Eq "^ +$status +[A-Z]" "$work/statuses.txt" || fail "exit status $status not listed"
+done
+has "quillborne --set lives=99 --expect lives=4 'World 1.ss0'"
+
+[ $failed -eq 0 ] || { echo "--- the page as read:"; cat "$work/page.txt"; }
+exit $failed
