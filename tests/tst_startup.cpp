@@ -162,10 +162,8 @@ class TestStartUp : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void printsAndEndsWithoutDisplay_data();
-    void printsAndEndsWithoutDisplay();
-    void refusesInOneLineWithoutDisplay_data();
-    void refusesInOneLineWithoutDisplay();
+    void answersWithoutDisplay_data();
+    void answersWithoutDisplay();
     void pathBecomesFull_data();
     void pathBecomesFull();
     void refusesNamesThatDoNotSurvive_data();
@@ -183,55 +181,46 @@ private Q_SLOTS:
     void iconLoadsNoImagePlugin();
 };
 
-void TestStartUp::printsAndEndsWithoutDisplay_data()
+// Help, the version and a wrong command line: printed and ended, with no display.
+void TestStartUp::answersWithoutDisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("start"); // of standard output
-    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << QByteArray("Quillborne 1.0.0.0\n");
-    QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << QByteArray("Quillborne 1.0.0.0\n");
-    QTest::newRow("--help") << QStringList{QStringLiteral("--help")}
-                            << QByteArray("Usage: quillborne [options] [save-state]\n");
-    QTest::newRow("-h with a path") << QStringList{QStringLiteral("-h"), QStringLiteral("a.ss0")}
-                                    << QByteArray("Usage: quillborne [options] [save-state]\n");
-}
-
-void TestStartUp::printsAndEndsWithoutDisplay()
-{
-    QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, start);
-    const Run run = runProgram(arguments);
-    QCOMPARE(run.exitCode, 0);
-    QCOMPARE(run.err, QByteArray());
-    QVERIFY2(run.out.startsWith(start), run.out.constData());
-    if (start.startsWith("Usage"))
-        QVERIFY2(run.out.contains("--version") && run.out.contains("save-state"), run.out.constData());
-    else
-        QCOMPARE(run.out, start);
-}
-
-void TestStartUp::refusesInOneLineWithoutDisplay_data()
-{
-    QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("complaint");
-    QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")}
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out"); // all of standard output, or its start for the help
+    QTest::addColumn<QByteArray>("err");
+    const QByteArray usage("Usage: quillborne [options] [save-state]\n");
+    QTest::newRow("--version") << QStringList{QStringLiteral("--version")} << 0 << QByteArray("Quillborne 1.0.0.0\n")
+                               << QByteArray();
+    QTest::newRow("-v") << QStringList{QStringLiteral("-v")} << 0 << QByteArray("Quillborne 1.0.0.0\n") << QByteArray();
+    QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << 0 << usage << QByteArray();
+    QTest::newRow("-h with a path") << QStringList{QStringLiteral("-h"), QStringLiteral("a.ss0")} << 0 << usage
+                                    << QByteArray();
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")} << 2 << QByteArray()
                                     << QByteArray("quillborne: Unknown option 'frobnicate'. Try 'quillborne --help'.\n");
-    QTest::newRow("two paths") << QStringList{QStringLiteral("a.ss0"), QStringLiteral("b.ss1")}
+    QTest::newRow("two paths") << QStringList{QStringLiteral("a.ss0"), QStringLiteral("b.ss1")} << 2 << QByteArray()
                                << QByteArray("quillborne: Only one save state can be opened, not 2. "
                                              "Try 'quillborne --help'.\n");
-    QTest::newRow("Qt's own option") << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")}
+    QTest::newRow("Qt's own option") << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")} << 2
+                                     << QByteArray()
                                      << QByteArray("quillborne: Unknown option 'platform'. Try 'quillborne --help'.\n");
-    QTest::newRow("empty path") << QStringList{QString()}
+    QTest::newRow("empty path") << QStringList{QString()} << 2 << QByteArray()
                                 << QByteArray("quillborne: The save state's path is empty. Try 'quillborne --help'.\n");
 }
 
-void TestStartUp::refusesInOneLineWithoutDisplay()
+void TestStartUp::answersWithoutDisplay()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QByteArray, complaint);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
     const Run run = runProgram(arguments);
-    QCOMPARE(run.exitCode, 2);
-    QCOMPARE(run.out, QByteArray());
-    QCOMPARE(run.err, complaint);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.err, err);
+    QVERIFY2(run.out.startsWith(out), run.out.constData());
+    if (out.startsWith("Usage"))
+        QVERIFY2(run.out.contains("--version") && run.out.contains("save-state"), run.out.constData());
+    else
+        QCOMPARE(run.out, out);
 }
 
 void TestStartUp::pathBecomesFull_data()
