@@ -1,3 +1,4 @@
+#include "ProgramRun.h"
 #include "SaveStateFixture.h"
 #include "StatusCommands.h"
 #include "TestMain.h"
@@ -25,33 +26,6 @@ enum class Target {
     Short,   // 2000 bytes: lives and suit inside, the rest beyond the end
     Missing, // no file of that name
 };
-
-struct Run
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// The built program in folder, without any display: a status command must need none.
-Run runProgram(const QStringList &arguments, const QString &folder)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(QUILLBORNE_PROGRAM), arguments);
-    Run run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 // --print of the example save state.
 const QByteArray examplePrint = "lives=5\n"
