@@ -24,6 +24,7 @@ void TestHandleFolder::failedOpenIsTriedAgain()
     struct rlimit saved;
     QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     bool exhausted = false;
+    QString raised;
     {
         TransferSeam seam([&](Transfer, qint64) {
             const int lowestFree = ::dup(0);
@@ -34,14 +35,15 @@ void TestHandleFolder::failedOpenIsTriedAgain()
         });
         try {
             ReadByteAt(1875, file.path());
-            QFAIL("read without the folder of handles");
         } catch (const EFOpenError &error) {
-            QCOMPARE(error.message(),
-                     QStringLiteral("Cannot open file %1: /proc/self/fd is not available").arg(file.path()));
+            // First: the sanitizers' checks of the error need handles of their own.
+            QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+            raised = error.message();
         }
     }
-    QVERIFY(exhausted);
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY(exhausted);
+    QCOMPARE(raised, QStringLiteral("Cannot open file %1: /proc/self/fd is not available").arg(file.path()));
 
     QCOMPARE(ReadByteAt(1875, file.path()), 151);
 }
