@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time to first frame: starts two programs in turn, each showing a window centred
 // on the screen, and takes the time from the start of the process until the pixel
 // at the screen's centre changes, i.e. until the first frame reaches the X server.

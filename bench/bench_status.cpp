@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long the status passes take on a 16 KiB save state, beside three floors, all
 // as bare system calls: the one any in-place editor pays (one open with 34
 // positioned reads or writes), the one of a byte that opens, locks, moves and

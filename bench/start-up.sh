@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: bench/start-up.sh [RUNS]
 # How long the built program takes, as a whole process, to run `--set` of one field
 # (and `--version`, its floor: starting the program and loading Qt) beside the time

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor window as plain Qt would write it, to measure the program's start-up
 // against: the same frameless window, controls, texts, lists and fonts, with
 // stock widgets and nothing of ours (no icon, gradient, accessible names, About

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SMB3.h"
 #include "ui_SMB3.h"
 

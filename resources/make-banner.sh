@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Regenerates banner.jpg, the About window's 313 x 48 banner, beside this script.
 # Needs ImageMagick 6 (convert) and fonts-liberation2; neither is needed to build.
 # A gradient from night blue to teal, three gold coins on the left and the

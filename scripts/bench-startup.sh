@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds (optimised) and measures how long the program
 # takes to its first frame, against the same window in plain Qt with the same
 # fonts (bench/startup_plain.cpp), in alternating runs on a private Xvfb. The

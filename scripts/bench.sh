@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds (optimised) and runs the benchmark of the
 # status passes. Extra arguments go to the benchmark (e.g. --benchmark_filter=Save).
 set -euo pipefail

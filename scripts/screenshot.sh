@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Refreshes docs/editor.png: starts the real program on a private Xvfb, loads a
 # made-up save state through the Load button and its file dialog, and captures
 # the editor window. Needs xdotool and imagemagick besides the build's packages

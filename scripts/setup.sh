@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages of scripts/debian-packages.txt that are missing,
 # then configures and builds into build/. Extra arguments go to cmake's configure.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and runs the whole test suite, then runs it once
 # more built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/),
 # where any report fails the test that made it. GUI tests talk to a real X server:

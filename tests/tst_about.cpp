@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mouse clicks travel through the window system, as the user's do, so that a
 // window blocked by the modal About window really gets none.
 #define QTEST_QPA_MOUSE_HANDLING

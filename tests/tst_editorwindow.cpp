@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor window itself: its controls as the user finds them, the keys that
 // work them and what its tooltips say.
 #include "EditorFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program of its own: this process must not have reached the folder of its
 // handles under /proc before the test, which is what it is about.
 #include "Functions.h"

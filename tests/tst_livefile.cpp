@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor beside another program (the emulator) that writes the same save
 // state, in place or through a new file renamed over the old one.
 #include "EditorFixture.h"

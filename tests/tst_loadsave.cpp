@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Load, Save and Close: what reaches the file and the window, and what a failure
 // leaves behind.
 #include "EditorFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ComboBox.h"
 #include "ProgramRun.h"
 #include "SMB3.h"

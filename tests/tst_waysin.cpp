@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ways into the editor besides the buttons: files dropped on the window and
 // the keyboard shortcuts.
 #include "EditorFixture.h"

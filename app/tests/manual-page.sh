@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: manual-page.sh PAGE.gz
 # Lets groff and man judge the manual page with every warning on, then checks that
 # it tells what a reader comes for.

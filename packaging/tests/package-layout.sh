@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: package-layout.sh CPACK BUILD-DIR WORK-DIR SOURCE-DIR
 # Builds the Debian package from BUILD-DIR into WORK-DIR, unpacks it and checks
 # its control fields and every file it installs.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: mime-type.sh CMAKE BUILD-DIR WORK-DIR UPDATE-MIME-DATABASE GIO
 # Installs the build into WORK-DIR/prefix, builds the MIME database there and
 # checks which type GLib gives to file names around the save states' globs.
