@@ -309,7 +309,6 @@ void TfrmSMB3::watch(const QString &fileName)
     // watch on the old file.
     m_watcher->addPath(QFileInfo(fileName).path());
     m_watcher->addPath(fileName);
-    m_seen = LookAt(fileName);
 }
 
 void TfrmSMB3::fileMayHaveChanged()
@@ -323,8 +322,10 @@ void TfrmSMB3::fileMayHaveChanged()
     if (!m_watcher->files().contains(m_watched))
         m_watcher->addPath(m_watched); // the file that has taken the old one's place
     // Another slot written in the same folder costs this one look.
-    if (LookAt(m_watched) == m_seen)
+    const FileLook now = LookAt(m_watched);
+    if (now == m_seen)
         return;
+    m_seen = now;
     refresh();
 }
 
@@ -333,7 +334,6 @@ void TfrmSMB3::refresh()
     // Not a command: nothing to report. What cannot be read now keeps its value
     // and the note that Save leaves it; the next change tries again.
     PassFile file(m_watched);
-    m_seen = LookAt(m_watched);
     std::vector<FieldRecord *> unchanged;
     for (const Status::Field *field : Status::loadOrder()) {
         if (!record(*field).changed)
