@@ -37,13 +37,13 @@ TfrmAboutNESten::TfrmAboutNESten(const QByteArray &banner, QWidget *parent)
     , m_banner(banner)
 {
     // Before the controls exist, so that each is made with it rather than given it after.
-    setFont(DefinitionFont(QStringLiteral("Arial"), 11));
+    setFont(PixelFont(QStringLiteral("Arial"), 11));
     ui->setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                    | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     // The links keep a font of their own, whatever the window's.
-    QFont linkFont = DefinitionFont(QStringLiteral("Tahoma"), 11);
+    QFont linkFont = PixelFont(QStringLiteral("Tahoma"), 11);
     linkFont.setItalic(false);
     linkFont.setUnderline(false);
     linkFont.setStrikeOut(false);

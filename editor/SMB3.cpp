@@ -88,7 +88,7 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
 {
     // Before the controls exist, so that each is made with it: set afterwards, the
     // font would be handed down through all of them again.
-    setFont(DefinitionFont(QStringLiteral("Arial"), 11));
+    setFont(PixelFont(QStringLiteral("Arial"), 11));
     ui->setupUi(this);
     RxGradientCaption1->setObjectName(QStringLiteral("RxGradientCaption1"));
     RxGradientCaption1->SetFormCaption(windowTitle());
@@ -96,8 +96,8 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     // is, and the border around both all the frame.
     RxGradientCaption1->AttachTo(this, ui->Client->size());
     ui->Client->move(contentsRect().topLeft());
-    // The labels size themselves to their text, which the designed widths fit only
-    // with the exact Windows metrics.
+    // The labels size themselves to their text: the widths in SMB3.ui fit it only
+    // in the fonts they were laid out with, and Liberation Sans runs wider.
     for (QLabel *label : {ui->lblLives, ui->lblSuit, ui->lblCoins, ui->lblCards, ui->lblItems})
         label->adjustSize();
 

@@ -7,7 +7,7 @@
 // fonts have point sizes only): a family, the height and a weight. Where the family is
 // missing, as Tahoma mostly is outside Windows, a sans-serif of the desktop
 // stands in.
-inline QFont DefinitionFont(const QString &family, int pixelHeight, QFont::Weight weight = QFont::Normal)
+inline QFont PixelFont(const QString &family, int pixelHeight, QFont::Weight weight = QFont::Normal)
 {
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);

@@ -46,7 +46,7 @@ int Blend(int from, int to, int step, int last)
 
 TGradientCaption::TGradientCaption(QWidget *parent)
     : QWidget(parent)
-    , m_font(DefinitionFont(QStringLiteral("Tahoma"), 11, QFont::Bold))
+    , m_font(PixelFont(QStringLiteral("Tahoma"), 11, QFont::Bold))
     , m_systemMenu(new QMenu(this))
     , m_moveAction(m_systemMenu->addAction(tr("&Move")))
     , m_closeAction(new QAction(tr("&Close"), this))

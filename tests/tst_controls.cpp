@@ -395,7 +395,7 @@ void TestControls::openListEntriesAreItemHeightHigh()
     QFETCH(int, height);
     QVERIFY(XServer::available());
     QWidget window;
-    window.setFont(DefinitionFont(QStringLiteral("Arial"), 11));
+    window.setFont(PixelFont(QStringLiteral("Arial"), 11));
     auto *list = new TComboBox(&window);
     list->setGeometry(8, 8, 95, 22);
     list->SetItems(Status::codes(Status::Kind(kind)));
