@@ -85,6 +85,8 @@ private Q_SLOTS:
 
 private:
     void ShowActive();
+    // Takes the activation away from the window to other.
+    void ShowOtherActive(QWidget &other);
 
     std::unique_ptr<QWidget> m_window;
     TGradientCaption *m_caption = nullptr;
@@ -114,6 +116,16 @@ void TestGradientCaption::ShowActive()
     QVERIFY(m_caption->Active());
 }
 
+void TestGradientCaption::ShowOtherActive(QWidget &other)
+{
+    other.resize(100, 100);
+    other.move(900, 600);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTRY_VERIFY(!m_caption->Active());
+}
+
 void TestGradientCaption::attachMakesFixedFramelessWindow()
 {
     QCOMPARE(m_caption->parentWidget(), m_window.get());
@@ -141,12 +153,9 @@ void TestGradientCaption::borderEdgesTheWindow()
     ShowActive();
     QWidget other;
     if (!active) {
-        other.resize(100, 100);
-        other.move(900, 600);
-        other.show();
-        other.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&other));
-        QTRY_VERIFY(!m_caption->Active());
+        ShowOtherActive(other);
+        if (QTest::currentTestFailed())
+            return;
     }
     const QColor frame = m_caption->FrameColor();
     const QColor face = m_window->palette().color(QPalette::Window);
@@ -206,12 +215,9 @@ void TestGradientCaption::inactiveBarIsPlain()
     ShowActive();
     QSignalSpy activeChanged(m_caption, &TGradientCaption::ActiveChanged);
     QWidget other;
-    other.resize(100, 100);
-    other.move(900, 600);
-    other.show();
-    other.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&other));
-    QTRY_VERIFY(!m_caption->Active());
+    ShowOtherActive(other);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!activeChanged.isEmpty());
     QCOMPARE(activeChanged.last().at(0).toBool(), false);
 
