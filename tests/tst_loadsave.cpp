@@ -4,11 +4,13 @@
 #include "EditorFixture.h"
 #include "FceuxStates.h"
 #include "GradientCaption.h"
+#include "ModalAnswer.h"
 #include "SaveStateFixture.h"
 
 #include <QAccessible>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void saveFailures();
     void nameWithSpacesAndNonAsciiLetters();
     void closeEndsWithoutPrompt();
+    void dialogListsEachEmulatorsStates();
     void fceuxStatesLoadAndSave_data();
     void fceuxStatesLoadAndSave();
 };
@@ -596,6 +599,34 @@ void TestLoadSave::closeEndsWithoutPrompt()
     QVERIFY(!editor.form.isVisible());
     QCOMPARE(editor.errors, QStringList());
     QCOMPARE(file.bytes(), bytes);
+}
+
+// NESten's entry first and chosen at first; a file picked under any entry is
+// read by what it holds.
+void TestLoadSave::dialogListsEachEmulatorsStates()
+{
+    SaveStateFixture file(0, QStringLiteral("slot.fc0"));
+    file.write(Fceux::file(Fceux::payload(), true));
+    Editor editor;
+    QStringList filters;
+    QString selected;
+    const AnswerModal<QFileDialog> answer([&](QFileDialog &shown) {
+        filters = shown.nameFilters();
+        selected = shown.selectedNameFilter();
+        shown.selectNameFilter(QStringLiteral("All files (*)"));
+        auto *name = shown.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(file.path());
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    editor.click("cmdLoad");
+    QVERIFY(answer.answeredInTime());
+    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"),
+                                   QStringLiteral("FCEUX Save State (*.fc?)"), QStringLiteral("All files (*)")}));
+    QCOMPARE(selected, QStringLiteral("NESten Save State (*.ss*)"));
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    QCOMPARE(editor.list(QStringLiteral("cbItem28"))->currentText(), QStringLiteral("Music Box"));
 }
 
 void TestLoadSave::fceuxStatesLoadAndSave_data()
