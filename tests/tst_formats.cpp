@@ -137,7 +137,7 @@ void TestFormats::fceuxEncodesInItsOwnForm()
     const QByteArray compressed = Fceux::file(payload, true);
     const QByteArray encoded = FceuxStates().encode(compressed, patched);
     QCOMPARE(encoded.left(12), compressed.left(12)); // magic, size and version as they were
-    QCOMPARE(qFromLittleEndian<quint32>(encoded.constData() + 12), quint32(encoded.size() - 16));
+    QCOMPARE(Fceux::u32At(encoded, 12), quint32(encoded.size() - 16));
     QCOMPARE(Fceux::inflated(encoded.mid(16), payload.size()), patched);
 
     const QByteArray plain = Fceux::file(payload, false);
@@ -332,7 +332,7 @@ void TestFormats::compressedStateIsReplacedWhole()
     expected[41 + 0x736] = 9;
     expected[4450 + 0x1D82] = 8;
     QCOMPARE(file.left(12), QByteArray("FCSX") + Fceux::u32(quint32(payload.size())) + Fceux::u32(Fceux::Version));
-    QCOMPARE(qFromLittleEndian<quint32>(file.constData() + 12), quint32(file.size() - 16));
+    QCOMPARE(Fceux::u32At(file, 12), quint32(file.size() - 16));
     QCOMPARE(Fceux::inflated(file.mid(16), payload.size()), expected);
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(state.path()).constData(), &st), 0);

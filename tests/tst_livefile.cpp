@@ -262,7 +262,7 @@ void TestLiveFile::compressedStateFollowsTheEmulator()
     expected[4450 + 0x1DA2] = 77;
     const QByteArray saved = file.bytes();
     QCOMPARE(Fceux::payloadOf(saved), expected);
-    QCOMPARE(qFromLittleEndian<quint32>(saved.constData() + 12) != 0xFFFFFFFFu, compressed);
+    QCOMPARE(Fceux::u32At(saved, 12) != 0xFFFFFFFFu, compressed);
 }
 
 QUILLBORNE_TEST_MAIN(TestLiveFile)

@@ -678,7 +678,7 @@ void TestLoadSave::fceuxStatesLoadAndSave()
     const QByteArray saved = file.bytes();
     if (compressed) {
         QCOMPARE(saved.left(12), original.left(12));
-        QCOMPARE(qFromLittleEndian<quint32>(saved.constData() + 12), quint32(saved.size() - 16));
+        QCOMPARE(Fceux::u32At(saved, 12), quint32(saved.size() - 16));
         QCOMPARE(Fceux::inflated(saved.mid(16), payload.size()), expected);
     } else {
         QCOMPARE(saved, original.left(16) + expected);
