@@ -30,6 +30,7 @@ QString notRead(const QString &path)
 
 Q_DECLARE_METATYPE(Write)
 Q_DECLARE_METATYPE(RecordLockHolder::Kind)
+Q_DECLARE_METATYPE(RecordLockHolder::Lock)
 
 class TestLiveFile : public QObject
 {
@@ -197,24 +198,33 @@ void TestLiveFile::refreshWaitsForTheCommand()
 void TestLiveFile::recordLockedFileIsRefused_data()
 {
     QTest::addColumn<RecordLockHolder::Kind>("kind");
-    QTest::newRow("POSIX lock") << RecordLockHolder::Posix;
-    QTest::newRow("open file description lock") << RecordLockHolder::Ofd;
+    QTest::addColumn<RecordLockHolder::Lock>("lock");
+    QTest::newRow("POSIX lock") << RecordLockHolder::Posix << RecordLockHolder::Write;
+    QTest::newRow("open file description lock") << RecordLockHolder::Ofd << RecordLockHolder::Write;
+    QTest::newRow("POSIX read lock") << RecordLockHolder::Posix << RecordLockHolder::Read;
+    QTest::newRow("open file description read lock") << RecordLockHolder::Ofd << RecordLockHolder::Read;
 }
 
+// A writer's lock keeps out Save and Load; a reader's keeps out Save only.
 void TestLiveFile::recordLockedFileIsRefused()
 {
     QFETCH(RecordLockHolder::Kind, kind);
+    QFETCH(RecordLockHolder::Lock, lock);
     SaveStateFixture file;
     const QByteArray before = exampleState(file);
     Editor editor;
     editor.load(file.path());
     editor.type("txtLives", QStringLiteral("77"));
 
-    const RecordLockHolder lock(file.path(), kind);
-    QVERIFY(lock.holds());
+    const RecordLockHolder holder(file.path(), kind, lock);
+    QVERIFY(holder.holds());
     editor.save();
     editor.load(file.path());
-    QCOMPARE(editor.errors, (QStringList{cannotOpen(file.path()), cannotOpen(file.path())}));
+    QStringList refused{cannotOpen(file.path())};
+    if (lock == RecordLockHolder::Write)
+        refused << cannotOpen(file.path());
+    QCOMPARE(editor.errors, refused);
+    QCOMPARE(editor.box("txtLives")->text(), lock == RecordLockHolder::Write ? QStringLiteral("77") : QStringLiteral("5"));
     QCOMPARE(file.bytes(), before);
 }
 
