@@ -303,6 +303,7 @@ void TfrmSMB3::watch(const QString &fileName)
         m_watcher->removePaths(m_watcher->directories());
     m_quiet.stop();
     m_watched = fileName;
+    m_watching = {};
     if (fileName.isEmpty())
         return;
     // The folder too: a save through a new file renamed over the old one ends the
@@ -319,10 +320,21 @@ void TfrmSMB3::fileMayHaveChanged()
         m_refreshWaits = true;
         return;
     }
-    if (!m_watcher->files().contains(m_watched))
-        m_watcher->addPath(m_watched); // the file that has taken the old one's place
+    // The watch goes by the file, not by the names Qt lists: one on a file that
+    // another has replaced lives on, name and all, while any program holds the old
+    // file open. Until a look has told which file it is on, it starts afresh.
+    const auto watchAgain = [this] {
+        m_watcher->removePath(m_watched);
+        m_watcher->addPath(m_watched);
+    };
+    if (!m_watching.found)
+        watchAgain();
     // Another slot written in the same folder costs this one look.
     const FileLook now = LookAt(m_watched);
+    if (m_watching.found && now.found && (now.device != m_watching.device || now.file != m_watching.file))
+        watchAgain(); // the file that has taken the old one's place
+    if (now.found)
+        m_watching = now;
     if (now == m_seen)
         return;
     m_seen = now;

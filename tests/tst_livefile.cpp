@@ -41,6 +41,7 @@ private Q_SLOTS:
     void saveKeepsWhatAnotherProgramWrote();
     void windowFollowsTheFile_data();
     void windowFollowsTheFile();
+    void watchMovesOnWhileTheOldFileIsHeldOpen();
     void refreshThatFailsMarksWhatItCouldNotRead();
     void changeElsewhereInTheFolderReadsNothing();
     void refreshWaitsForTheCommand();
@@ -120,6 +121,30 @@ void TestLiveFile::windowFollowsTheFile()
     theirs[14034] = 8; // P-Wing
     file.write(theirs);
     QTRY_COMPARE(editor.list(QStringLiteral("cbItem1"))->currentText(), QStringLiteral("P-Wing"));
+    QCOMPARE(editor.errors, QStringList());
+}
+
+// Another program still has the replaced file open, so the watch on it lives on
+// under the same name; the window must still follow the file that took its place.
+void TestLiveFile::watchMovesOnWhileTheOldFileIsHeldOpen()
+{
+    SaveStateFixture file;
+    QByteArray theirs = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    const OpenElsewhere reader(file.path());
+    QVERIFY(reader.holds());
+
+    theirs[1875] = 35;
+    saveThroughNewFile(file.path(), theirs);
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("35"));
+
+    theirs[14034] = 8; // item 1: P-Wing
+    file.write(theirs); // in place, into the new file
+    QTRY_COMPARE(editor.list(QStringLiteral("cbItem1"))->currentText(), QStringLiteral("P-Wing"));
+    theirs[14068] = 12; // and once more
+    file.write(theirs);
+    QTRY_COMPARE(editor.box("txtCoins")->text(), QStringLiteral("12"));
     QCOMPARE(editor.errors, QStringList());
 }
 
