@@ -355,12 +355,21 @@ void TfrmSMB3::refresh()
     try {
         for (; next != unchanged.end(); ++next) {
             FieldRecord &field = **next;
-            // The box being edited keeps its cursor where the user put it.
+            // The box being edited keeps its cursor and selection where the user put
+            // them: a text selected whole, as Tab leaves it, stays ready to be typed over.
             QLineEdit *line = field.control->hasFocus() ? field.control->findChild<QLineEdit *>() : nullptr;
             const int cursor = line ? line->cursorPosition() : 0;
+            const int anchor = !line || !line->hasSelectedText() ? cursor
+                : line->selectionStart() == cursor                ? line->selectionEnd()
+                                                                  : line->selectionStart();
+            const bool whole = line && line->hasSelectedText() && line->selectedText() == line->text();
             readField(file, field);
-            if (line)
-                line->setCursorPosition(cursor);
+            if (whole) {
+                line->selectAll();
+            } else if (line) {
+                const auto end = static_cast<int>(line->text().size());
+                line->setSelection(qMin(anchor, end), qMin(cursor, end) - qMin(anchor, end));
+            }
         }
     } catch (const EStreamError &) {
         for (; next != unchanged.end(); ++next)

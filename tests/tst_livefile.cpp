@@ -42,6 +42,8 @@ private Q_SLOTS:
     void windowFollowsTheFile_data();
     void windowFollowsTheFile();
     void watchMovesOnWhileTheOldFileIsHeldOpen();
+    void refreshKeepsTheSelection_data();
+    void refreshKeepsTheSelection();
     void refreshThatFailsMarksWhatItCouldNotRead();
     void changeElsewhereInTheFolderReadsNothing();
     void refreshWaitsForTheCommand();
@@ -146,6 +148,57 @@ void TestLiveFile::watchMovesOnWhileTheOldFileIsHeldOpen()
     file.write(theirs);
     QTRY_COMPARE(editor.box("txtCoins")->text(), QStringLiteral("12"));
     QCOMPARE(editor.errors, QStringList());
+}
+
+void TestLiveFile::refreshKeepsTheSelection_data()
+{
+    QTest::addColumn<bool>("tabIn"); // else the last digit, selected with Shift+Left
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("typed"); // after the refresh, with 7
+    QTest::newRow("all of it, as Tab leaves it") << true << QStringLiteral("35") << QStringLiteral("7");
+    QTest::newRow("the last digit") << false << QStringLiteral("5") << QStringLiteral("37");
+}
+
+// On the X server's keyboard: the selection in the box being edited outlives a
+// refresh, so the next digit replaces what is selected rather than joining it.
+void TestLiveFile::refreshKeepsTheSelection()
+{
+    QFETCH(bool, tabIn);
+    QFETCH(QString, selected);
+    QFETCH(QString, typed);
+    SaveStateFixture file;
+    QByteArray theirs = exampleState(file);
+    theirs[1875] = 15;
+    file.write(theirs);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(file.path());
+    QLineEdit *lives = editor.box("txtLives")->findChild<QLineEdit *>();
+    if (tabIn) {
+        Editor::focus(editor.get(QStringLiteral("cmdAbout")));
+        QVERIFY(XServer::keyClick(XServer::Key::Tab));
+        QTRY_VERIFY(editor.box("txtLives")->hasFocus());
+        QCOMPARE(lives->selectedText(), QStringLiteral("15"));
+    } else {
+        Editor::focus(editor.box("txtLives"));
+        QVERIFY(XServer::keyClick(XServer::Key::End));
+        QVERIFY(XServer::keyClick(XServer::Key::Left, Qt::ShiftModifier));
+        QCOMPARE(lives->selectedText(), QStringLiteral("5"));
+    }
+
+    theirs[1875] = 35;
+    theirs[14034] = 3; // item 1: Leaf
+    file.write(theirs);
+    QTRY_COMPARE(editor.list(QStringLiteral("cbItem1"))->currentText(), QStringLiteral("Leaf"));
+    QCOMPARE(lives->text(), QStringLiteral("35"));
+    QCOMPARE(lives->selectedText(), selected);
+    QVERIFY(XServer::keyClick(XServer::Key::Char('7')));
+    QCOMPARE(lives->text(), typed);
+
+    editor.save();
+    theirs[1875] = static_cast<char>(typed.toInt());
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), theirs);
 }
 
 void TestLiveFile::refreshThatFailsMarksWhatItCouldNotRead()
