@@ -97,9 +97,14 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     RxGradientCaption1->AttachTo(this, ui->Client->size());
     ui->Client->move(contentsRect().topLeft());
     // The labels size themselves to their text: the widths in SMB3.ui fit it only
-    // in the fonts they were laid out with, and Liberation Sans runs wider.
-    for (QLabel *label : {ui->lblLives, ui->lblSuit, ui->lblCoins, ui->lblCards, ui->lblItems})
-        label->adjustSize();
+    // in the fonts they were laid out with, and Liberation Sans runs wider. Each may
+    // take the room left of the boxes, down to the next label.
+    const QList<QLabel *> labels = {ui->lblLives, ui->lblSuit, ui->lblCoins, ui->lblCards, ui->lblItems};
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const int below = i + 1 < labels.size() ? labels[i + 1]->y() : ui->cbItem1->y();
+        FitLabelText(*labels[i], labels[i]->text(),
+                     QRect(labels[i]->pos(), QPoint(ui->txtLives->x() - 1, below - 1)));
+    }
 
     cdcLoadSTA->setObjectName(QStringLiteral("cdcLoadSTA"));
     cdcLoadSTA->SetTitle(QStringLiteral("Please choose a save state"));
