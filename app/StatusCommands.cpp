@@ -142,8 +142,7 @@ Outcome print(const Command &command, const QString &fileName)
     StatusFile file(fileName);
     Outcome outcome;
     if (command.mode == Command::Mode::Format) {
-        // The first field read finds the format.
-        file.read(Status::fields().front());
+        file.recognise();
         outcome.out = file.format() + QLatin1Char('\n');
         return outcome;
     }

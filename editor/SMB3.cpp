@@ -269,17 +269,25 @@ void TfrmSMB3::LoadState(const QString &FileName)
 
 void TfrmSMB3::loadPass(StatusFile &file)
 {
+    const bool watched = file.fileName() == m_watched;
     // Taken before the first read: whatever changes after it shows in the next look.
-    if (file.fileName() == m_watched)
+    if (watched)
         m_seen = LookAt(m_watched);
+    const auto shown = [&] {
+        showSaveTarget(file.format());
+        // A state read whole shows the file as that read, or this Save's write, saw
+        // it: a save by the emulator since then shows in the next look.
+        if (watched && file.look().found)
+            m_seen = file.look();
+    };
     try {
         for (const Status::Field *field : Status::loadOrder())
             readField(file, record(*field));
     } catch (...) {
-        showSaveTarget(file.format());
+        shown();
         throw;
     }
-    showSaveTarget(file.format());
+    shown();
 }
 
 void TfrmSMB3::SaveState(const QString &FileName)

@@ -36,6 +36,11 @@ void SetTransferHook(TransferHook hook)
     transferHook = std::move(hook);
 }
 
+EWriteError ChangedSinceRead(const QString &fileName)
+{
+    return EWriteError(QStringLiteral("Cannot write file %1: another program has changed it since it was read").arg(fileName));
+}
+
 PassFile::PassFile(const QString &fileName)
     : m_fileName(fileName)
 {
@@ -55,7 +60,7 @@ std::unique_ptr<ExclusiveFile> PassFile::open(Transfer transfer, qint64 offset)
         transferHook(transfer, offset);
     const ExclusiveFile::Mode mode = transfer == Transfer::Read ? ExclusiveFile::ForReading
         : transfer == Transfer::Write                           ? ExclusiveFile::ForWriting
-                                                                : ExclusiveFile::ForChecking;
+                                                                : ExclusiveFile::ForChecking; // reads and writes
     if (!file->open(mode)) {
         if (file->refusal() == ExclusiveFile::Refusal::NoHandleFolder)
             throw EFOpenError(m_fileName, QStringLiteral("/proc/self/fd is not available"));
@@ -86,8 +91,9 @@ void PassFile::transfer(Transfer transfer, qint64 offset, const std::function<vo
     std::unique_ptr<ExclusiveFile> file = open(transfer, offset);
     Open held(*this, *file);
     work(held);
-    // Nothing was written through it: a failed close loses nothing.
-    file->close();
+    // A write may fail only at the close; a read loses nothing there.
+    if (!file->close() && transfer == Transfer::Patch)
+        throw EWriteError(QStringLiteral("Stream write error"));
     done(std::move(file));
 }
 
@@ -142,6 +148,14 @@ std::vector<int> PassFile::Open::bytesAt(const std::vector<qint64> &offsets)
     return found;
 }
 
+void PassFile::Open::writeByte(qint64 offset, int value)
+{
+    if (!inside(offset, m_file))
+        fail(Transfer::Write, offset, m_pass.m_fileName, "the file is too short");
+    if (m_file.writeByte(offset, static_cast<unsigned char>(value)) != 1)
+        throw EWriteError(QStringLiteral("Stream write error"));
+}
+
 int PassFile::readByteAt(qint64 offset)
 {
     int byte = 0;
@@ -173,18 +187,18 @@ std::vector<int> PassFile::checkWritable(const std::vector<qint64> &offsets)
     return found;
 }
 
-void PassFile::replace(const QByteArray &content, const FileLook &read)
+FileLook PassFile::replace(const QByteArray &content, const FileLook &read)
 {
     // The file a link leads to, in its own folder; an empty name, for a link that
     // leads nowhere, is refused below as a file that has gone.
     const QString target = QFileInfo(m_fileName).canonicalFilePath();
     QString why;
-    switch (target.isEmpty() ? Replacement::Changed : ReplaceFile(target, content, read, why)) {
+    FileLook made;
+    switch (target.isEmpty() ? Replacement::Changed : ReplaceFile(target, content, read, made, why)) {
     case Replacement::Done:
-        return;
+        return made;
     case Replacement::Changed:
-        throw EWriteError(QStringLiteral("Cannot write file %1: another program has changed it since it was read")
-                              .arg(m_fileName));
+        throw ChangedSinceRead(m_fileName);
     case Replacement::Failed:
         break;
     }

@@ -14,10 +14,15 @@ class ExclusiveFile;
 
 // Tests reach in here, between the moment a routine has found its file and the
 // moment it opens it, to change the file under it or to fail the transfer. Offset
-// is the byte about to move, or the first offset that checkWritable checks.
-enum class Transfer { Check, Read, Write };
+// is the byte about to move, or the first offset that checkWritable checks. A
+// patch is a write in an open that may first read the file, as a check does.
+enum class Transfer { Check, Read, Write, Patch };
 using TransferHook = std::function<void(Transfer transfer, qint64 offset)>;
 void SetTransferHook(TransferHook hook);
+
+// What a write finds when another program has saved into the file since the pass
+// read it.
+EWriteError ChangedSinceRead(const QString &fileName);
 
 // The file one pass of transfers works on. Its first transfer notes which file the
 // name leads to and keeps a handle on it that moves no data and locks nothing, so
@@ -42,8 +47,10 @@ public:
     public:
         // As readByteAt.
         int byteAt(qint64 offset);
-        // As checkWritable; only in a check.
+        // As checkWritable; only in a check or a patch.
         std::vector<int> bytesAt(const std::vector<qint64> &offsets);
+        // As writeByteAt; only in a patch.
+        void writeByte(qint64 offset, int value);
         // The file from its start: up to count bytes, fewer where it ends.
         QByteArray bytes(qint64 count);
         FileLook look() const;
@@ -72,7 +79,8 @@ public:
     // it, if the file is still the one that read saw: a save state that has to be
     // encoded again is never rewritten in place, where a failure would leave it
     // cut short. A name that is a symbolic link stays one; its target is replaced.
-    void replace(const QByteArray &content, const FileLook &read);
+    // Returns the look of the file now in place.
+    FileLook replace(const QByteArray &content, const FileLook &read);
 
 private:
     std::unique_ptr<ExclusiveFile> open(Transfer transfer, qint64 offset);

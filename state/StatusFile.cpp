@@ -26,8 +26,14 @@ qint64 StatusFile::fixedOffset(const Status::Field &field) const
 {
     // Until the first transfer has looked, the file may be the NESten state it is
     // most often: the first transfer moves that byte in the open that looks.
-    const SaveFormat &format = m_format ? *m_format : NestenStates();
+    const SaveFormat &format = m_format && m_format->fixedLayout() ? *m_format : NestenStates();
     return format.fixedLayout()->offsetOf(field);
+}
+
+void StatusFile::recognise()
+{
+    if (!m_format)
+        m_file.transfer(Transfer::Read, 0, [this](PassFile::Open &file) { survey(file); });
 }
 
 qint64 StatusFile::stateOffset(const Status::Field &field) const
@@ -120,7 +126,16 @@ void StatusFile::write(const Status::Field &field, int value)
     }
     const qint64 offset = stateOffset(field);
     if (m_state->inPlaceAt) {
-        m_file.writeByteAt(*m_state->inPlaceAt + offset, value);
+        // Where the field lies was read from this content: had the emulator saved
+        // since, in another layout or compressed, the byte would land in the wrong place.
+        const qint64 at = *m_state->inPlaceAt + offset;
+        m_file.transfer(Transfer::Patch, at, [&](PassFile::Open &file) {
+            if (file.bytes(m_original.size() + 1) != m_original)
+                throw ChangedSinceRead(fileName());
+            file.writeByte(at, value);
+            m_read = file.look();
+        });
+        m_original[at] = static_cast<char>(value);
         m_state->bytes[offset] = static_cast<char>(value);
     } else if (static_cast<unsigned char>(m_state->bytes[offset]) != value) {
         m_state->bytes[offset] = static_cast<char>(value);
@@ -138,7 +153,7 @@ void StatusFile::finish()
     } catch (const FormatError &error) {
         throw EWriteError(QStringLiteral("Cannot write file %1: %2").arg(fileName(), error.why()));
     }
-    m_file.replace(encoded, m_read);
+    m_read = m_file.replace(encoded, m_read);
     m_original = encoded;
     m_changed = false;
 }

@@ -32,6 +32,12 @@ public:
     // The format the file was read as, "FCEUX, compressed"; empty until the first
     // transfer has looked.
     QString format() const;
+    // Finds the format with a look at the file and nothing more, if no transfer
+    // has yet.
+    void recognise();
+    // For a state read whole: the look of the file whose state the pass holds,
+    // as read, or as this pass last wrote it. Not found otherwise.
+    FileLook look() const { return m_state ? m_read : FileLook(); }
 
     int read(const Status::Field &field);
 
@@ -40,7 +46,9 @@ public:
     // here, under a write's lock, so that writes start from the file as it is.
     std::vector<int> checkWritable(const std::vector<const Status::Field *> &fields);
 
-    // Values outside 0-255 are skipped.
+    // Values outside 0-255 are skipped. A state read whole and patched in place
+    // is written only while the file holds exactly what the pass read there and
+    // wrote since: another program's save in between ends the pass.
     void write(const Status::Field &field, int value);
 
     // Puts what write() changed in a state that has to be encoded again in place
@@ -57,7 +65,7 @@ private:
     const SaveFormat *m_format = nullptr;
     std::unique_ptr<Decoded> m_state; // a state read whole
     bool m_checked = false;           // m_state is what the check read
-    QByteArray m_original;            // the file m_state came from
-    FileLook m_read;                  // which file that was
+    QByteArray m_original;            // the file m_state came from, with the pass's patches
+    FileLook m_read;                  // which file that was, as last read or written
     bool m_changed = false;
 };

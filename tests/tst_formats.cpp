@@ -63,6 +63,8 @@ private Q_SLOTS:
     void compressedStateIsReplacedWhole_data();
     void compressedStateIsReplacedWhole();
     void uncompressedStateIsPatchedInPlace();
+    void uncompressedStateChangedBeforeAWriteIsLeftAlone_data();
+    void uncompressedStateChangedBeforeAWriteIsLeftAlone();
     void unchangedCompressedStateIsLeftAlone();
     void compressedStateChangedSinceTheCheckIsLeftAlone_data();
     void compressedStateChangedSinceTheCheckIsLeftAlone();
@@ -186,6 +188,8 @@ void TestFormats::damagedFceuxStatesAreRefused_data()
         << QStringLiteral("the compressed data ends early");
     QTest::newRow("gigabytes stated") << withU32(compressed, 4, 0xF0000000u)
                                       << QStringLiteral("a stated size of 4026531840 bytes");
+    QTest::newRow("a file over 8 MiB") << plainState(payload + QByteArray(8 * 1024 * 1024, '\0'))
+                                       << QStringLiteral("larger than 8 MiB");
 
     // Payloads that do not hold together, each behind a header that tells their size.
     QTest::newRow("section header cut short") << plainState(payload + QByteArray(3, '\x01'))
@@ -356,6 +360,40 @@ void TestFormats::uncompressedStateIsPatchedInPlace()
     pass.finish();
     QCOMPARE(pass.format(), QStringLiteral("FCEUX, uncompressed"));
     QCOMPARE(state.bytes(), withByte(file, 16 + 4450 + 0x1DA2, 99));
+    QCOMPARE(LookAt(state.path()).file, before.file);
+}
+
+void TestFormats::uncompressedStateChangedBeforeAWriteIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("emulators");
+    QTest::newRow("a movie section now comes first") << Fceux::file(Fceux::payload(true), false);
+    QTest::newRow("compressed now") << Fceux::file(Fceux::payload(), true);
+    QTest::newRow("the same layout, another byte") << withByte(Fceux::file(Fceux::payload(), false), 16 + 41, 0x77);
+}
+
+// The emulator saves in place, into the same file, between the check and a write:
+// where the field lay was read from content that is gone, so nothing is written.
+void TestFormats::uncompressedStateChangedBeforeAWriteIsLeftAlone()
+{
+    QFETCH(QByteArray, emulators);
+    SaveStateFixture state(0, QStringLiteral("slot.fc1"));
+    state.write(Fceux::file(Fceux::payload(), false));
+    StatusFile pass(state.path());
+    pass.checkWritable({&field(QStringLiteral("Lives")), &field(QStringLiteral("Coins"))});
+    pass.write(field(QStringLiteral("Lives")), 9);
+    const FileLook before = LookAt(state.path());
+    const TransferSeam seam([&](Transfer transfer, qint64) {
+        if (transfer == Transfer::Patch)
+            state.write(emulators);
+    });
+    try {
+        pass.write(field(QStringLiteral("Coins")), 99);
+        QFAIL("wrote into a file that had changed");
+    } catch (const EWriteError &error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("Cannot write file %1: another program has changed it since it was read").arg(state.path()));
+    }
+    QCOMPARE(state.bytes(), emulators);
     QCOMPARE(LookAt(state.path()).file, before.file);
 }
 

@@ -287,6 +287,9 @@ void TestStatusCommands::commandLine_data()
                                    << QByteArray("FCEUX, compressed\n") << QByteArray() << Changes{};
     QTest::newRow("NESten: format") << Target::Example << Changes{} << args({"--format", "FILE"}) << 0
                                     << QByteArray("NESten\n") << QByteArray() << Changes{};
+    QTest::newRow("NESten: format, even of a state too short for the status")
+        << Target::Short << Changes{} << args({"--format", "FILE"}) << 0 << QByteArray("NESten\n") << QByteArray()
+        << Changes{};
     QTest::newRow("FCEUX: set, as expected")
         << Target::Fceux << Changes{} << args({"--set", "lives=9", "--set", "item3=P-Wing", "--expect", "coins=42", "FILE"})
         << 0 << QByteArray() << QByteArray() << Changes{{1887, 9}, {12004, 8}};

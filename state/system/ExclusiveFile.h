@@ -90,5 +90,7 @@ private:
 // a new file in the same folder, with target's permissions, renamed over it; and
 // only if target is still the file that expected saw, right before the rename.
 // Otherwise, or on failure, target is left as it was and no new file stays behind.
+// made is the new file's look once it is in place.
 enum class Replacement { Done, Changed, Failed };
-Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, QString &why);
+Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
+                        QString &why);

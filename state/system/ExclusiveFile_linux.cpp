@@ -191,7 +191,8 @@ bool writeAll(int fd, const QByteArray &content)
 
 } // namespace
 
-Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, QString &why)
+Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
+                        QString &why)
 {
     const QByteArray path = QFile::encodeName(target);
     struct stat old;
@@ -214,9 +215,9 @@ Replacement ReplaceFile(const QString &target, const QByteArray &content, const 
             why = systemError(error);
         return result;
     };
-    // The owner too, where the system lets us; a file of someone else's keeps at
-    // least its mode.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && old.st_uid == ::geteuid())
+    // The owner too, where the system lets us, else at least the group: a file in a
+    // shared folder stays writable for those it was writable for.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
         (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     if (::fchmod(fd, old.st_mode & 07777) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0)
         return fail(Replacement::Failed, errno);
@@ -224,6 +225,9 @@ Replacement ReplaceFile(const QString &target, const QByteArray &content, const 
         return fail(Replacement::Changed, 0);
     if (::rename(temporary.constData(), path.constData()) != 0)
         return fail(Replacement::Failed, errno);
+    // After the rename, which changes the file's own times too.
+    struct stat st;
+    made = ::fstat(fd, &st) == 0 ? lookOf(st) : FileLook();
     ::close(fd);
     // The rename itself lasts once the folder is on disk.
     const int folder = ::open(slash > 0 ? path.left(slash).constData() : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -144,7 +144,8 @@ FileLook ExclusiveFile::look() const
     return lookOf(m_handle);
 }
 
-Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, QString &why)
+Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
+                        QString &why)
 {
     const auto wide = [](const QString &name) { return reinterpret_cast<const wchar_t *>(name.utf16()); };
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
@@ -174,5 +175,7 @@ Replacement ReplaceFile(const QString &target, const QByteArray &content, const 
     }
     if (result != Replacement::Done)
         ::DeleteFileW(wide(temporary));
+    else
+        made = LookAt(target);
     return result;
 }
