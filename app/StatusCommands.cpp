@@ -2,7 +2,7 @@
 #include "StatusCommands.h"
 
 #include "FailureText.h"
-#include "PassFile.h"
+#include "StatusFile.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -139,13 +139,18 @@ QString jsonString(const QString &text)
 
 Outcome print(const Command &command, const QString &fileName)
 {
+    StatusFile file(fileName);
+    Outcome outcome;
+    if (command.mode == Command::Mode::Format) {
+        // The first field read finds the format.
+        file.read(Status::fields().front());
+        outcome.out = file.format() + QLatin1Char('\n');
+        return outcome;
+    }
     // All read before anything is printed: a failed pass prints no half status.
-    PassFile file(fileName);
     std::vector<int> bytes;
     for (const Status::Field &field : Status::fields())
-        bytes.push_back(file.readByteAt(field.offset));
-
-    Outcome outcome;
+        bytes.push_back(file.read(field));
     QStringList pairs;
     for (const Status::Field &field : Status::fields()) {
         const int byte = bytes[indexOf(field)];
@@ -173,13 +178,9 @@ Outcome set(const Command &command, const QString &fileName)
         if (names(command.sets) || names(command.expects))
             named.push_back(&field);
     }
-    std::vector<qint64> offsets;
-    for (const Status::Field *field : named)
-        offsets.push_back(field->offset);
-
-    PassFile file(fileName);
+    StatusFile file(fileName);
     // A file that has shrunk or that another program holds gets no byte at all.
-    const std::vector<int> found = file.checkWritable(offsets);
+    const std::vector<int> found = file.checkWritable(named);
     const auto holds = [&named, &found](const Status::Field *field) {
         return found[static_cast<std::size_t>(std::find(named.begin(), named.end(), field) - named.begin())];
     };
@@ -204,9 +205,10 @@ Outcome set(const Command &command, const QString &fileName)
                                    .arg(Key(*assignment.field), Shown(*assignment.field, now),
                                         Shown(*assignment.field, assignment.byte));
         } else {
-            file.writeByteAt(assignment.field->offset, assignment.byte);
+            file.write(*assignment.field, assignment.byte);
         }
     }
+    file.finish();
     return outcome;
 }
 
@@ -255,17 +257,20 @@ Options::Options(QCommandLineParser &parser)
                QStringLiteral("With --set: writes nothing unless the field key holds value when the write "
                               "begins; repeatable. Example: --set lives=99 --expect lives=4 'World 1.ss0'"),
                QStringLiteral("key=value"))
+    , m_format(QStringLiteral("format"),
+               QStringLiteral("Prints which emulator's save state the file is, and in which form, as its "
+                              "content shows, and ends. Example: --format 'World 1.fc0'"))
     , m_dryRun(QStringLiteral("dry-run"),
                QStringLiteral("With --set: prints 'key: old -> new' for each field that would change, and "
                               "writes nothing. Example: --set coins=0 --dry-run 'World 1.ss0'"))
 {
-    for (const QCommandLineOption *option : {&m_print, &m_json, &m_set, &m_expect, &m_dryRun})
+    for (const QCommandLineOption *option : {&m_print, &m_json, &m_format, &m_set, &m_expect, &m_dryRun})
         parser.addOption(*option);
 }
 
 bool Options::given(const QCommandLineParser &parser) const
 {
-    for (const QCommandLineOption *option : {&m_print, &m_json, &m_set, &m_expect, &m_dryRun}) {
+    for (const QCommandLineOption *option : {&m_print, &m_json, &m_format, &m_set, &m_expect, &m_dryRun}) {
         if (parser.isSet(*option))
             return true;
     }
@@ -282,8 +287,11 @@ Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveSta
     };
     const bool print = parser.isSet(m_print);
     const bool set = parser.isSet(m_set);
+    const bool format = parser.isSet(m_format);
     if (print && set)
         return misuse(QStringLiteral("--print and --set do not go together."));
+    if (format && (print || set))
+        return misuse(QStringLiteral("--format goes alone."));
     if (parser.isSet(m_json) && !print)
         return misuse(QStringLiteral("--json goes with --print."));
     for (const QCommandLineOption *option : {&m_expect, &m_dryRun}) {
@@ -291,8 +299,13 @@ Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveSta
             return misuse(QStringLiteral("--%1 goes with --set.").arg(option->names().constFirst()));
     }
     if (!hasSaveState)
-        return misuse(QStringLiteral("--%1 needs a save state.").arg(QLatin1String(print ? "print" : "set")));
+        return misuse(QStringLiteral("--%1 needs a save state.")
+                          .arg(QLatin1String(print ? "print" : format ? "format" : "set")));
 
+    if (format) {
+        reading.command.mode = Command::Mode::Format;
+        return reading;
+    }
     if (print) {
         reading.command.mode = parser.isSet(m_json) ? Command::Mode::PrintJson : Command::Mode::Print;
         return reading;
@@ -309,6 +322,7 @@ Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveSta
 QString Options::usageForms(const QString &program)
 {
     return QStringLiteral("  or:  %1 --print [--json] save-state\n"
+                          "  or:  %1 --format save-state\n"
                           "  or:  %1 --set key=value... [--expect key=value]... [--dry-run] save-state\n")
         .arg(program);
 }

@@ -32,7 +32,7 @@ struct Assignment
 
 struct Command
 {
-    enum class Mode { Print, PrintJson, Set };
+    enum class Mode { Print, PrintJson, Format, Set };
 
     Mode mode = Mode::Print;
     std::vector<Assignment> sets;    // in the order of the field map
@@ -78,6 +78,7 @@ private:
     QCommandLineOption m_json;
     QCommandLineOption m_set;
     QCommandLineOption m_expect;
+    QCommandLineOption m_format;
     QCommandLineOption m_dryRun;
 };
 

@@ -9,7 +9,7 @@
 #include "Functions.h"
 #include "GradientCaption.h"
 #include "OpenDialog.h"
-#include "PassFile.h"
+#include "StatusFile.h"
 #include "SpinEdit.h"
 #include "StatusFields.h"
 
@@ -103,7 +103,10 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
 
     cdcLoadSTA->setObjectName(QStringLiteral("cdcLoadSTA"));
     cdcLoadSTA->SetTitle(QStringLiteral("Please choose a save state"));
-    cdcLoadSTA->SetFilter(QStringLiteral("NESten Save State (*.ss*)|*.ss*"));
+    // The format is read from the file whatever the entry: the patterns only
+    // narrow the list.
+    cdcLoadSTA->SetFilter(QStringLiteral("NESten Save State (*.ss*)|*.ss*|FCEUX Save State (*.fc?)|*.fc?|"
+                                         "All files (*)|*"));
 
     // In the order of the field map: lives, suit, coins, cards 1-3, items 1-28.
     const std::vector<QWidget *> controls = {
@@ -242,9 +245,9 @@ void TfrmSMB3::showNote(const FieldRecord &record)
     record.control->setAccessibleDescription(note);
 }
 
-void TfrmSMB3::readField(PassFile &file, FieldRecord &record)
+void TfrmSMB3::readField(StatusFile &file, FieldRecord &record)
 {
-    const int byte = file.readByteAt(record.field->offset);
+    const int byte = file.read(*record.field);
     setFieldValue(record, byte);
     const bool belonged = record.belongs();
     record.read = byte;
@@ -255,41 +258,48 @@ void TfrmSMB3::readField(PassFile &file, FieldRecord &record)
 
 void TfrmSMB3::LoadState(const QString &FileName)
 {
-    PassFile file(FileName);
+    StatusFile file(FileName);
     loadPass(file);
 }
 
-void TfrmSMB3::loadPass(PassFile &file)
+void TfrmSMB3::loadPass(StatusFile &file)
 {
     // Taken before the first read: whatever changes after it shows in the next look.
     if (file.fileName() == m_watched)
         m_seen = LookAt(m_watched);
-    for (const Status::Field *field : Status::loadOrder())
-        readField(file, record(*field));
+    try {
+        for (const Status::Field *field : Status::loadOrder())
+            readField(file, record(*field));
+    } catch (...) {
+        showSaveTarget(file.format());
+        throw;
+    }
+    showSaveTarget(file.format());
 }
 
 void TfrmSMB3::SaveState(const QString &FileName)
 {
     std::vector<FieldRecord *> writes;
-    std::vector<qint64> offsets;
+    std::vector<const Status::Field *> fields;
     for (FieldRecord &field : m_fields) {
         if (field.belongs() && IsByte(fieldValue(field))) {
             writes.push_back(&field);
-            offsets.push_back(field.field->offset);
+            fields.push_back(field.field);
         }
     }
-    PassFile file(FileName);
+    StatusFile file(FileName);
     // A file that has shrunk or is held elsewhere gets no byte at all, rather than
     // the first few.
-    const std::vector<int> found = file.checkWritable(offsets);
+    const std::vector<int> found = file.checkWritable(fields);
     for (std::size_t i = 0; i < writes.size(); ++i) {
         const FieldRecord &field = *writes[i];
         // Another program (the emulator) wrote this byte since it was read, and
         // the user did not set it: what the file holds now is newer.
         if (!field.changed && field.read != found[i])
             continue;
-        file.writeByteAt(field.field->offset, fieldValue(field));
+        file.write(*field.field, fieldValue(field));
     }
+    file.finish();
     // From the same file: had another one taken its place, the window would show
     // that file's values as if the edits had been saved.
     loadPass(file);
@@ -333,7 +343,7 @@ void TfrmSMB3::refresh()
 {
     // Not a command: nothing to report. What cannot be read now keeps its value
     // and the note that Save leaves it; the next change tries again.
-    PassFile file(m_watched);
+    StatusFile file(m_watched);
     std::vector<FieldRecord *> unchanged;
     for (const Status::Field *field : Status::loadOrder()) {
         if (!record(*field).changed)
@@ -387,18 +397,27 @@ void TfrmSMB3::loadConfirmed()
         field.control->setEnabled(true);
         setNotRead(field);
     }
-    showSaveTarget();
-    watch(cdcLoadSTA->FilterIndex() == 1 ? cdcLoadSTA->FileName() : QString());
-    if (cdcLoadSTA->FilterIndex() == 1)
+    showSaveTarget(QString());
+    watch(fileChosen() ? cdcLoadSTA->FileName() : QString());
+    if (fileChosen())
         LoadState(cdcLoadSTA->FileName());
 }
 
-void TfrmSMB3::showSaveTarget()
+bool TfrmSMB3::fileChosen() const
 {
-    // Save writes into the dialog's file; the tooltip and screen readers say which.
-    const QString target = cdcLoadSTA->FilterIndex() == 1
-        ? QStringLiteral("Saves into %1").arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()))
-        : QString();
+    return cdcLoadSTA->FilterIndex() >= 1 && cdcLoadSTA->FilterIndex() <= cdcLoadSTA->NameFilters().size();
+}
+
+void TfrmSMB3::showSaveTarget(const QString &format)
+{
+    // Save writes into the dialog's file, in the form its emulator reads; the
+    // tooltip and screen readers say which.
+    QString target;
+    if (fileChosen()) {
+        target = QStringLiteral("Saves into %1").arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()));
+        if (!format.isEmpty())
+            target += QStringLiteral(" (%1 save state)").arg(format);
+    }
     ui->cmdSave->setToolTip(plainToolTip(target));
     ui->cmdSave->setAccessibleDescription(target);
 }
@@ -409,7 +428,7 @@ void TfrmSMB3::cmdSaveClick()
     // focus first, so that a number out of range is corrected before it is saved.
     ui->cmdSave->setFocus(Qt::ShortcutFocusReason);
     const Command command(*this);
-    if (cdcLoadSTA->FilterIndex() == 1)
+    if (fileChosen())
         SaveState(cdcLoadSTA->FileName());
 }
 

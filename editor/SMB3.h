@@ -13,7 +13,7 @@
 namespace Status {
 struct Field;
 }
-class PassFile;
+class StatusFile;
 class QFileSystemWatcher;
 namespace Ui {
 class TfrmSMB3;
@@ -22,7 +22,8 @@ class TGradientCaption;
 class TOpenDialog;
 
 // The editor window. Its controls are the only place where the status values live
-// while the program runs; the save state itself is only ever touched a byte at a time.
+// while the program runs; a save state is read and written a field at a time, in
+// whatever form its emulator keeps it.
 class TfrmSMB3 : public QWidget
 {
     Q_OBJECT
@@ -95,10 +96,12 @@ private:
     };
 
     void loadConfirmed();
-    void loadPass(PassFile &file);
-    void readField(PassFile &file, FieldRecord &record);
+    void loadPass(StatusFile &file);
+    void readField(StatusFile &file, FieldRecord &record);
     FieldRecord &record(const Status::Field &field);
-    void showSaveTarget();
+    // Any of the dialog's entries: the file says what it is.
+    bool fileChosen() const;
+    void showSaveTarget(const QString &format);
     int fieldValue(const FieldRecord &record) const;
     void setFieldValue(const FieldRecord &record, int value);
     void setChanged(FieldRecord &record);

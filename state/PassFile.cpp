@@ -4,6 +4,8 @@
 #include "Functions.h"
 #include "system/ExclusiveFile.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace {
@@ -68,19 +70,82 @@ void PassFile::done(std::unique_ptr<ExclusiveFile> file)
         m_anchor = std::move(file);
 }
 
-int PassFile::readByteAt(qint64 offset)
+PassFile::Open::Open(PassFile &pass, ExclusiveFile &file)
+    : m_pass(pass)
+    , m_file(file)
 {
-    std::unique_ptr<ExclusiveFile> file = open(Transfer::Read, offset);
-    unsigned char byte = 0;
-    const long long n = file->read(offset, &byte, 1);
+}
+
+FileLook PassFile::Open::look() const
+{
+    return m_file.look();
+}
+
+void PassFile::transfer(Transfer transfer, qint64 offset, const std::function<void(Open &file)> &work)
+{
+    std::unique_ptr<ExclusiveFile> file = open(transfer, offset);
+    Open held(*this, *file);
+    work(held);
+    // Nothing was written through it: a failed close loses nothing.
     file->close();
+    done(std::move(file));
+}
+
+int PassFile::Open::byteAt(qint64 offset)
+{
+    unsigned char byte = 0;
+    const long long n = m_file.read(offset, &byte, 1);
     if (n < 0)
         throw EReadError(QStringLiteral("Stream read error"));
     // Past the end there is no byte to show; inventing one would display a status
     // the file does not hold.
     if (n == 0)
-        fail(Transfer::Read, offset, m_fileName, "the file is too short");
-    done(std::move(file));
+        fail(Transfer::Read, offset, m_pass.m_fileName, "the file is too short");
+    return byte;
+}
+
+QByteArray PassFile::Open::bytes(qint64 count)
+{
+    QByteArray content(count, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < count) {
+        const long long n = m_file.read(got, reinterpret_cast<unsigned char *>(content.data()) + got, count - got);
+        if (n < 0)
+            throw EReadError(QStringLiteral("Stream read error"));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    content.truncate(got);
+    return content;
+}
+
+std::vector<int> PassFile::Open::bytesAt(const std::vector<qint64> &offsets)
+{
+    std::vector<int> found;
+    for (const qint64 offset : offsets) {
+        if (!inside(offset, m_file))
+            fail(Transfer::Write, offset, m_pass.m_fileName, "the file is too short");
+    }
+    // One read of the span they lie in, rather than a system call for each.
+    const auto [first, last] = std::minmax_element(offsets.begin(), offsets.end());
+    std::vector<unsigned char> span(static_cast<std::size_t>(*last - *first + 1));
+    for (std::size_t got = 0; got < span.size();) {
+        const long long n = m_file.read(*first + static_cast<qint64>(got), span.data() + got,
+                                        static_cast<long long>(span.size() - got));
+        if (n <= 0)
+            throw EReadError(QStringLiteral("Stream read error"));
+        got += static_cast<std::size_t>(n);
+    }
+    for (const qint64 offset : offsets)
+        found.push_back(span[static_cast<std::size_t>(offset - *first)]);
+    return found;
+}
+
+int PassFile::readByteAt(qint64 offset)
+{
+    int byte = 0;
+    transfer(Transfer::Read, offset, [&](Open &file) { byte = file.byteAt(offset); });
     return byte;
 }
 
@@ -104,24 +169,24 @@ std::vector<int> PassFile::checkWritable(const std::vector<qint64> &offsets)
     std::vector<int> found;
     if (offsets.empty())
         return found;
-    std::unique_ptr<ExclusiveFile> file = open(Transfer::Check, offsets.front());
-    for (const qint64 offset : offsets) {
-        if (!inside(offset, *file))
-            fail(Transfer::Write, offset, m_fileName, "the file is too short");
-    }
-    // One read of the span they lie in, rather than a system call for each.
-    const auto [first, last] = std::minmax_element(offsets.begin(), offsets.end());
-    std::vector<unsigned char> span(static_cast<std::size_t>(*last - *first + 1));
-    for (std::size_t got = 0; got < span.size();) {
-        const long long n = file->read(*first + static_cast<qint64>(got), span.data() + got,
-                                       static_cast<long long>(span.size() - got));
-        if (n <= 0)
-            throw EReadError(QStringLiteral("Stream read error"));
-        got += static_cast<std::size_t>(n);
-    }
-    for (const qint64 offset : offsets)
-        found.push_back(span[static_cast<std::size_t>(offset - *first)]);
-    file->close();
-    done(std::move(file));
+    transfer(Transfer::Check, offsets.front(), [&](Open &file) { found = file.bytesAt(offsets); });
     return found;
+}
+
+void PassFile::replace(const QByteArray &content, const FileLook &read)
+{
+    // The file a link leads to, in its own folder; an empty name, for a link that
+    // leads nowhere, is refused below as a file that has gone.
+    const QString target = QFileInfo(m_fileName).canonicalFilePath();
+    QString why;
+    switch (target.isEmpty() ? Replacement::Changed : ReplaceFile(target, content, read, why)) {
+    case Replacement::Done:
+        return;
+    case Replacement::Changed:
+        throw EWriteError(QStringLiteral("Cannot write file %1: another program has changed it since it was read")
+                              .arg(m_fileName));
+    case Replacement::Failed:
+        break;
+    }
+    throw EWriteError(QStringLiteral("Cannot write file %1: %2").arg(m_fileName, why));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FileLook.h"
 #include "StreamErrors.h"
 
 #include <QString>
@@ -34,6 +35,30 @@ public:
 
     QString fileName() const { return m_fileName; }
 
+    // The file as one transfer holds it open, for a reader that must look at it
+    // before it knows which bytes it wants.
+    class Open
+    {
+    public:
+        // As readByteAt.
+        int byteAt(qint64 offset);
+        // As checkWritable; only in a check.
+        std::vector<int> bytesAt(const std::vector<qint64> &offsets);
+        // The file from its start: up to count bytes, fewer where it ends.
+        QByteArray bytes(qint64 count);
+        FileLook look() const;
+
+    private:
+        friend class PassFile;
+        Open(PassFile &pass, ExclusiveFile &file);
+        PassFile &m_pass;
+        ExclusiveFile &m_file;
+    };
+
+    // Opens the file for transfer, as the routines below do, and hands it to work
+    // while it is held; offset is what the hook is told.
+    void transfer(Transfer transfer, qint64 offset, const std::function<void(Open &file)> &work);
+
     int readByteAt(qint64 offset);
     void writeByteAt(qint64 offset, int value);
 
@@ -42,6 +67,12 @@ public:
     // writes either all its bytes or none, short of a change in between. Returns
     // the bytes the offsets hold now, in the same order, read in that same open.
     std::vector<int> checkWritable(const std::vector<qint64> &offsets);
+
+    // Puts content in place of the whole file, through a new file renamed over
+    // it, if the file is still the one that read saw: a save state that has to be
+    // encoded again is never rewritten in place, where a failure would leave it
+    // cut short. A name that is a symbolic link stays one; its target is replaced.
+    void replace(const QByteArray &content, const FileLook &read);
 
 private:
     std::unique_ptr<ExclusiveFile> open(Transfer transfer, qint64 offset);

@@ -36,15 +36,15 @@ const std::vector<Field> &fields()
 {
     static const std::vector<Field> map = [] {
         std::vector<Field> f = {
-            {QStringLiteral("Lives"), 1875, Kind::Count},
-            {QStringLiteral("Suit"), 1891, Kind::Suit},
-            {QStringLiteral("Coins"), 14068, Kind::Count},
+            {QStringLiteral("Lives"), 0x0736, Kind::Count},
+            {QStringLiteral("Suit"), 0x0746, Kind::Suit},
+            {QStringLiteral("Coins"), 0x7DA2, Kind::Count},
         };
-        // Items 1-28 and the three cards are one run of 31 bytes from 14034.
+        // Items 1-28 and the three cards are one run of 31 bytes from $7D80.
         for (int n = 1; n <= 3; ++n)
-            f.push_back({QStringLiteral("Card %1").arg(n), 14061 + n, Kind::Card});
+            f.push_back({QStringLiteral("Card %1").arg(n), 0x7D9B + n, Kind::Card});
         for (int n = 1; n <= 28; ++n)
-            f.push_back({QStringLiteral("Item %1").arg(n), 14033 + n, Kind::Item});
+            f.push_back({QStringLiteral("Item %1").arg(n), 0x7D7F + n, Kind::Item});
         return f;
     }();
     return map;

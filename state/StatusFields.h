@@ -6,9 +6,10 @@
 
 #include <vector>
 
-// The player status inside a Super Mario Bros 3 save state of NESten: one unsigned
-// byte per field at a fixed offset. This is the only description of it; the editor's
-// lists and its load and save passes read it from here.
+// The player status Super Mario Bros 3 keeps in the console's memory: one unsigned
+// byte per field at a fixed address. This is the only description of it; the
+// editor's lists, its load and save passes and the save-state formats read it from
+// here.
 namespace Status {
 
 enum class Kind {
@@ -20,11 +21,26 @@ enum class Kind {
 
 inline constexpr int CountMax = 99;
 
+// Where a field lives: the console's 2 KiB of RAM ($0000-$07FF) or the cartridge's
+// 8 KiB of work RAM ($6000-$7FFF).
+enum class Memory {
+    Console,
+    Work,
+};
+
+inline constexpr int ConsoleRamSize = 0x800;
+inline constexpr int WorkRamSize = 0x2000;
+inline constexpr int WorkRamStart = 0x6000;
+
 struct Field
 {
     QString name; // as the user knows it: "Lives", "Card 2", "Item 17"
-    qint64 offset;
+    int address;  // in the console's address space
     Kind kind;
+
+    Memory memory() const { return address >= WorkRamStart ? Memory::Work : Memory::Console; }
+    // From the start of its memory.
+    int offsetInMemory() const { return memory() == Memory::Work ? address - WorkRamStart : address; }
 };
 
 // Entry texts of a coded field; an entry's position is the code stored in the

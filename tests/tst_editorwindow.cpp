@@ -266,9 +266,11 @@ void TestEditorWindow::enterPressesTheFocusedButton()
 
 namespace {
 
-QString saveTip(const QString &path)
+// The format is named once the Load has read it.
+QString saveTip(const QString &path, const QString &format = QString())
 {
-    return QStringLiteral("Saves into %1").arg(path);
+    const QString tip = QStringLiteral("Saves into %1").arg(path);
+    return format.isEmpty() ? tip : tip + QStringLiteral(" (%1 save state)").arg(format);
 }
 
 } // namespace
@@ -285,16 +287,16 @@ void TestEditorWindow::saveButtonNamesItsFile()
     QCOMPARE(save->toolTip(), QString());
 
     editor.load(first.path());
-    QCOMPARE(save->toolTip(), saveTip(first.path()));
-    QCOMPARE(accessible->text(QAccessible::Description), saveTip(first.path()));
+    QCOMPARE(save->toolTip(), saveTip(first.path(), QStringLiteral("NESten")));
+    QCOMPARE(accessible->text(QAccessible::Description), saveTip(first.path(), QStringLiteral("NESten")));
     {
         const HookGuard dialog(&TOpenDialog::SetExecuteHook, cancelDialog()); // a cancelled Load changes nothing
         editor.click("cmdLoad");
     }
-    QCOMPARE(save->toolTip(), saveTip(first.path()));
+    QCOMPARE(save->toolTip(), saveTip(first.path(), QStringLiteral("NESten")));
 
     editor.load(second.path());
-    QCOMPARE(accessible->text(QAccessible::Description), saveTip(second.path()));
+    QCOMPARE(accessible->text(QAccessible::Description), saveTip(second.path(), QStringLiteral("NESten")));
     // Named even when the reading fails: Save would still write there.
     editor.load(missing);
     QCOMPARE(editor.errors, QStringList{cannotOpen(missing)});

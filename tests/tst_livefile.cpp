@@ -2,6 +2,7 @@
 // The editor beside another program (the emulator) that writes the same save
 // state, in place or through a new file renamed over the old one.
 #include "EditorFixture.h"
+#include "FceuxStates.h"
 #include "SaveStateFixture.h"
 
 #include <QDir>
@@ -45,6 +46,8 @@ private Q_SLOTS:
     void refreshWaitsForTheCommand();
     void recordLockedFileIsRefused_data();
     void recordLockedFileIsRefused();
+    void compressedStateFollowsTheEmulator_data();
+    void compressedStateFollowsTheEmulator();
 };
 
 void TestLiveFile::saveKeepsWhatAnotherProgramWrote_data()
@@ -216,6 +219,43 @@ void TestLiveFile::recordLockedFileIsRefused()
     editor.load(file.path());
     QCOMPARE(editor.errors, (QStringList{cannotOpen(file.path()), cannotOpen(file.path())}));
     QCOMPARE(file.bytes(), before);
+}
+
+void TestLiveFile::compressedStateFollowsTheEmulator_data()
+{
+    QTest::addColumn<Write>("how");
+    QTest::newRow("through a new file, as FCEUX saves") << Write::ThroughNewFile;
+    QTest::newRow("in place") << Write::InPlace;
+}
+
+// The window shows what the emulator saved; the user's edit of another field goes
+// on top of it, and the state stays compressed.
+void TestLiveFile::compressedStateFollowsTheEmulator()
+{
+    QFETCH(Write, how);
+    SaveStateFixture file(0, QStringLiteral("Super Mario Bros 3.fc0"));
+    file.write(Fceux::file(Fceux::payload(), true));
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(file.path());
+    QCOMPARE(editor.errors, QStringList());
+    editor.userType("txtCoins", QStringLiteral("77"));
+
+    QByteArray theirs = Fceux::payload();
+    theirs[41 + 0x736] = 3;     // lives
+    theirs[4450 + 0x1D80] = 3;  // item 1: Leaf
+    theirs[4450 + 0x100] = 'E'; // a byte of the game's own
+    writeAsAnotherProgram(file, how, Fceux::file(theirs, true));
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("3"));
+    QCOMPARE(editor.list(QStringLiteral("cbItem1"))->currentText(), QStringLiteral("Leaf"));
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("77"));
+
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QByteArray expected = theirs;
+    expected[4450 + 0x1DA2] = 77;
+    QCOMPARE(Fceux::payloadOf(file.bytes()), expected);
+    QVERIFY(qFromLittleEndian<quint32>(file.bytes().constData() + 12) != 0xFFFFFFFFu);
 }
 
 QUILLBORNE_TEST_MAIN(TestLiveFile)

@@ -2,6 +2,7 @@
 // Load, Save and Close: what reaches the file and the window, and what a failure
 // leaves behind.
 #include "EditorFixture.h"
+#include "FceuxStates.h"
 #include "GradientCaption.h"
 #include "SaveStateFixture.h"
 
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void saveFailures();
     void nameWithSpacesAndNonAsciiLetters();
     void closeEndsWithoutPrompt();
+    void fceuxStatesLoadAndSave_data();
+    void fceuxStatesLoadAndSave();
 };
 
 void TestLoadSave::loadShowsEveryField()
@@ -454,15 +457,15 @@ void TestLoadSave::cancelledFirstLoadChangesNothing()
     QCOMPARE(editor.errors, QStringList());
 }
 
-// A file confirmed on any filter but the first enables the window, but neither
-// Load nor Save touches it.
+// A file confirmed on a filter the dialog does not list enables the window, but
+// neither Load nor Save touches it.
 void TestLoadSave::loadOnAnotherFilterReadsAndWritesNothing()
 {
     SaveStateFixture file;
     const QByteArray bytes = exampleState(file);
     Editor editor;
     {
-        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 2));
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 4));
         editor.click("cmdLoad");
     }
     QCOMPARE(editor.errors, QStringList());
@@ -593,6 +596,64 @@ void TestLoadSave::closeEndsWithoutPrompt()
     QVERIFY(!editor.form.isVisible());
     QCOMPARE(editor.errors, QStringList());
     QCOMPARE(file.bytes(), bytes);
+}
+
+void TestLoadSave::fceuxStatesLoadAndSave_data()
+{
+    QTest::addColumn<bool>("compressed");
+    QTest::addColumn<int>("entry"); // of the Load dialog
+    QTest::newRow("compressed, on the FCEUX entry") << true << 2;
+    QTest::newRow("compressed, on the NESten entry") << true << 1;
+    QTest::newRow("uncompressed, on All files") << false << 3;
+}
+
+// The file says what it is, whichever entry of the dialog it was chosen on; Save
+// writes the fields the user changed in the emulator's own form.
+void TestLoadSave::fceuxStatesLoadAndSave()
+{
+    QFETCH(bool, compressed);
+    QFETCH(int, entry);
+    SaveStateFixture file(0, QStringLiteral("Super Mario Bros 3.fc0"));
+    const QByteArray payload = Fceux::payload();
+    const QByteArray original = Fceux::file(payload, compressed);
+    file.write(original);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), entry));
+        editor.click("cmdLoad");
+    }
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("42"));
+    QCOMPARE(editor.list(QStringLiteral("cbSuit"))->currentText(), QStringLiteral("Racoon Suit"));
+    QCOMPARE(editor.list(QStringLiteral("cbCard3"))->currentText(), QStringLiteral("Star"));
+    QCOMPARE(editor.list(QStringLiteral("cbItem14"))->currentText(), QStringLiteral("Music Box"));
+    QCOMPARE(editor.get(QStringLiteral("cmdSave"))->toolTip(),
+             QStringLiteral("Saves into %1 (FCEUX, %2 save state)")
+                 .arg(file.path(), QLatin1String(compressed ? "compressed" : "uncompressed")));
+
+    editor.save(); // nothing changed: the file stays as it was
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), original);
+
+    editor.userType("txtLives", QStringLiteral("9"));
+    editor.userPick(QStringLiteral("cbItem3"), 6); // Flower to P-Wing
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    QByteArray expected = payload;
+    expected[41 + 0x736] = 9;
+    expected[4450 + 0x1D82] = 8;
+    const QByteArray saved = file.bytes();
+    if (compressed) {
+        QCOMPARE(saved.left(12), original.left(12));
+        QCOMPARE(qFromLittleEndian<quint32>(saved.constData() + 12), quint32(saved.size() - 16));
+        QCOMPARE(Fceux::inflated(saved.mid(16), payload.size()), expected);
+    } else {
+        QCOMPARE(saved, original.left(16) + expected);
+    }
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("9"));
+    QCOMPARE(editor.list(QStringLiteral("cbItem3"))->currentText(), QStringLiteral("P-Wing"));
 }
 
 QUILLBORNE_TEST_MAIN(TestLoadSave)

@@ -387,7 +387,7 @@ void TestStartUp::pathAtStartIsAConfirmedLoad()
     // Save writes into the same file, as after the Load dialog.
     auto *save = editor.get<QPushButton>("cmdSave");
     QVERIFY(save->isEnabled());
-    QCOMPARE(save->toolTip(), QStringLiteral("Saves into %1").arg(file.path()));
+    QCOMPARE(save->toolTip(), QStringLiteral("Saves into %1 (NESten save state)").arg(file.path()));
     editor.get<TSpinEdit>("txtLives")->SetValue(12);
     save->click();
     expected[1875] = 12;

@@ -384,11 +384,15 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
     const QByteArray expected[] = {
         "Usage: quillborne [options] [save-state]\n"
         "  or:  quillborne --print [--json] save-state\n"
+        "  or:  quillborne --format save-state\n"
         "  or:  quillborne --set key=value... [--expect key=value]... [--dry-run] save-state\n",
         "  --print               Prints the status in the save state, one key=value line\n"
         "                        per field, and ends. Example: --print 'World 1.ss0'\n"
         "  --json                With --print: prints one JSON object instead. Example:\n"
         "                        --print --json 'World 1.ss0'\n"
+        "  --format              Prints which emulator's save state the file is, and in\n"
+        "                        which form, as its content shows, and ends. Example:\n"
+        "                        --format 'World 1.fc0'\n"
         "  --set <key=value>     Writes value into the field key of the save state, and\n"
         "                        no other byte; repeatable. Example: --set lives=99 --set\n"
         "                        item1=P-Wing 'World 1.ss0'\n"

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+struct FileLook;
+class QByteArray;
+
 // The one place where a save state meets the operating system; each platform has
 // a file of its own. Nothing here throws: PassFile turns refusals into the errors
 // the user sees.
@@ -57,6 +60,9 @@ public:
     // The file's length once open for writing or checking.
     qint64 size() const { return m_size; }
 
+    // The open file as one look sees it: identity, length and times.
+    FileLook look() const;
+
     // -1 on error, else the number of bytes moved (0 up to count).
     long long read(qint64 offset, unsigned char *bytes, long long count);
     long long writeByte(qint64 offset, unsigned char byte);
@@ -79,3 +85,10 @@ private:
     int m_fd = -1;
 #endif
 };
+
+// Puts content in place of the file at target (no link: the file itself) through
+// a new file in the same folder, with target's permissions, renamed over it; and
+// only if target is still the file that expected saw, right before the rename.
+// Otherwise, or on failure, target is left as it was and no new file stays behind.
+enum class Replacement { Done, Changed, Failed };
+Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, QString &why);

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -153,4 +154,84 @@ bool ExclusiveFile::close()
     const int fd = m_fd;
     m_fd = -1;
     return ::close(fd) == 0; // also lets go of both locks
+}
+
+FileLook ExclusiveFile::look() const
+{
+    FileLook look;
+    struct stat st;
+    if (::fstat(m_fd, &st) != 0)
+        return look;
+    look.found = true;
+    look.device = static_cast<std::uint64_t>(st.st_dev);
+    look.file = static_cast<std::uint64_t>(st.st_ino);
+    look.size = static_cast<qint64>(st.st_size);
+    look.modified = nanoseconds(st.st_mtim);
+    look.changed = nanoseconds(st.st_ctim);
+    return look;
+}
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool writeAll(int fd, const QByteArray &content)
+{
+    for (qsizetype done = 0; done < content.size();) {
+        const ssize_t n = retried([&] {
+            return ::write(fd, content.constData() + done, static_cast<size_t>(content.size() - done));
+        });
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, QString &why)
+{
+    const QByteArray path = QFile::encodeName(target);
+    struct stat old;
+    if (::stat(path.constData(), &old) != 0) {
+        why = systemError(errno);
+        return Replacement::Failed;
+    }
+    // Hidden, and beside the file: a rename within one folder is atomic.
+    const qsizetype slash = path.lastIndexOf('/');
+    QByteArray temporary = path.left(slash + 1) + '.' + path.mid(slash + 1) + ".quillborne-XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        why = systemError(errno);
+        return Replacement::Failed;
+    }
+    const auto fail = [&](Replacement result, int error) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        if (error)
+            why = systemError(error);
+        return result;
+    };
+    // The owner too, where the system lets us; a file of someone else's keeps at
+    // least its mode.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && old.st_uid == ::geteuid())
+        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchmod(fd, old.st_mode & 07777) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0)
+        return fail(Replacement::Failed, errno);
+    if (LookAt(target) != expected)
+        return fail(Replacement::Changed, 0);
+    if (::rename(temporary.constData(), path.constData()) != 0)
+        return fail(Replacement::Failed, errno);
+    ::close(fd);
+    // The rename itself lasts once the folder is on disk.
+    const int folder = ::open(slash > 0 ? path.left(slash).constData() : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return Replacement::Done;
 }

@@ -2,6 +2,8 @@
 #include "ExclusiveFile.h"
 #include "FileLook.h"
 
+#include <QByteArray>
+
 #include <windows.h>
 
 namespace {
@@ -129,4 +131,52 @@ bool ExclusiveFile::close()
     void *handle = m_handle;
     m_handle = nullptr;
     return ::CloseHandle(handle) != 0;
+}
+
+FileLook ExclusiveFile::look() const
+{
+    FileLook look;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(m_handle, &info))
+        return look;
+    look.found = true;
+    look.device = info.dwVolumeSerialNumber;
+    look.file = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    look.size = quad(info.nFileSizeHigh, info.nFileSizeLow);
+    look.modified = quad(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) * 100;
+    look.changed = look.modified;
+    return look;
+}
+
+Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, QString &why)
+{
+    const auto wide = [](const QString &name) { return reinterpret_cast<const wchar_t *>(name.utf16()); };
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString temporary = target.left(slash + 1) + QLatin1Char('.') + target.mid(slash + 1)
+        + QStringLiteral(".quillborne-%1").arg(::GetCurrentProcessId());
+    const DWORD attributes = ::GetFileAttributesW(wide(target));
+    HANDLE file = ::CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                attributes == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        why = QStringLiteral("error %1").arg(::GetLastError());
+        return Replacement::Failed;
+    }
+    DWORD written = 0;
+    const bool stored = ::WriteFile(file, content.constData(), static_cast<DWORD>(content.size()), &written, nullptr)
+        && written == static_cast<DWORD>(content.size()) && ::FlushFileBuffers(file);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(file);
+    Replacement result = Replacement::Done;
+    if (!stored) {
+        why = QStringLiteral("error %1").arg(error);
+        result = Replacement::Failed;
+    } else if (LookAt(target) != expected) {
+        result = Replacement::Changed;
+    } else if (!::MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        why = QStringLiteral("error %1").arg(::GetLastError());
+        result = Replacement::Failed;
+    }
+    if (result != Replacement::Done)
+        ::DeleteFileW(wide(temporary));
+    return result;
 }

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "StatusFile.h"
+
+#include "Functions.h"
+#include "formats/SaveFormats.h"
+
+#include <algorithm>
+
+StatusFile::StatusFile(const QString &fileName)
+    : m_file(fileName)
+{
+}
+
+StatusFile::~StatusFile() = default;
+
+QString StatusFile::format() const
+{
+    if (!m_format)
+        return QString();
+    if (!m_state || m_state->form.isEmpty())
+        return m_format->name();
+    return QStringLiteral("%1, %2").arg(m_format->name(), m_state->form);
+}
+
+qint64 StatusFile::fixedOffset(const Status::Field &field) const
+{
+    // Until the first transfer has looked, the file may be the NESten state it is
+    // most often: the first transfer moves that byte in the open that looks.
+    const SaveFormat &format = m_format ? *m_format : NestenStates();
+    return format.fixedLayout()->offsetOf(field);
+}
+
+qint64 StatusFile::stateOffset(const Status::Field &field) const
+{
+    return m_state->layout.offsetOf(field);
+}
+
+void StatusFile::survey(PassFile::Open &file)
+{
+    // Known only once it has been read: a failure here leaves the next transfer
+    // to look again, never to take the file for a NESten state.
+    m_format = nullptr;
+    m_state.reset();
+    const SaveFormat &format = FormatOf(file.bytes(SaveFormat::HeadSize));
+    if (!format.refusal().isEmpty())
+        throw EReadError(QStringLiteral("Cannot read file %1: %2").arg(fileName(), format.refusal()));
+    if (format.fixedLayout()) {
+        m_format = &format;
+        return;
+    }
+    const FileLook look = file.look();
+    const QByteArray whole = file.bytes(std::min(look.size, MaxStateSize) + 1);
+    const auto invalid = [&](const QString &why) {
+        return EReadError(QStringLiteral("Cannot read file %1: not a valid %2 save state (%3)")
+                              .arg(fileName(), format.name(), why));
+    };
+    if (whole.size() > MaxStateSize)
+        throw invalid(QStringLiteral("larger than %1 MiB").arg(MaxStateSize / (1024 * 1024)));
+    try {
+        m_state = std::make_unique<Decoded>(format.decode(whole));
+    } catch (const FormatError &error) {
+        throw invalid(error.why());
+    }
+    m_format = &format;
+    m_original = whole;
+    m_read = look;
+    m_changed = false;
+}
+
+int StatusFile::read(const Status::Field &field)
+{
+    if (!m_format) {
+        const qint64 guess = fixedOffset(field);
+        int byte = 0;
+        m_file.transfer(Transfer::Read, guess, [&](PassFile::Open &file) {
+            survey(file);
+            if (!m_state)
+                byte = file.byteAt(guess);
+        });
+        if (!m_state)
+            return byte;
+    } else if (!m_state) {
+        return m_file.readByteAt(fixedOffset(field));
+    }
+    return static_cast<unsigned char>(m_state->bytes[stateOffset(field)]);
+}
+
+std::vector<int> StatusFile::checkWritable(const std::vector<const Status::Field *> &fields)
+{
+    if (fields.empty())
+        return {};
+    std::vector<qint64> offsets;
+    for (const Status::Field *field : fields)
+        offsets.push_back(fixedOffset(*field));
+    if (m_format && m_format->fixedLayout())
+        return m_file.checkWritable(offsets);
+    std::vector<int> found;
+    m_file.transfer(Transfer::Check, offsets.front(), [&](PassFile::Open &file) {
+        survey(file);
+        if (!m_state)
+            found = file.bytesAt(offsets);
+    });
+    if (!m_state)
+        return found;
+    m_checked = true;
+    for (const Status::Field *field : fields)
+        found.push_back(static_cast<unsigned char>(m_state->bytes[stateOffset(*field)]));
+    return found;
+}
+
+void StatusFile::write(const Status::Field &field, int value)
+{
+    if (!IsByte(value))
+        return;
+    if (!m_checked && !(m_format && m_format->fixedLayout()))
+        checkWritable({&field});
+    if (!m_state) {
+        m_file.writeByteAt(fixedOffset(field), value);
+        return;
+    }
+    const qint64 offset = stateOffset(field);
+    if (m_state->inPlaceAt) {
+        m_file.writeByteAt(*m_state->inPlaceAt + offset, value);
+        m_state->bytes[offset] = static_cast<char>(value);
+    } else if (static_cast<unsigned char>(m_state->bytes[offset]) != value) {
+        m_state->bytes[offset] = static_cast<char>(value);
+        m_changed = true;
+    }
+}
+
+void StatusFile::finish()
+{
+    if (!m_changed)
+        return;
+    QByteArray encoded;
+    try {
+        encoded = m_format->encode(m_original, m_state->bytes);
+    } catch (const FormatError &error) {
+        throw EWriteError(QStringLiteral("Cannot write file %1: %2").arg(fileName(), error.why()));
+    }
+    m_file.replace(encoded, m_read);
+    m_original = encoded;
+    m_changed = false;
+}

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "PassFile.h"
+#include "StatusFields.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class SaveFormat;
+struct Decoded;
+
+// One pass of the status fields over one save state, whatever emulator wrote it.
+// The pass's first transfer finds the state's format from what the file holds.
+// NESten states are moved a byte at a time, each in an open of its own. A state
+// that must be read whole is read in that first open and its fields are served
+// from it; an uncompressed one is still written a byte at a time, in place, while
+// a compressed one is encoded again by finish() and put in place of the file.
+class StatusFile
+{
+public:
+    explicit StatusFile(const QString &fileName);
+    ~StatusFile();
+    StatusFile(const StatusFile &) = delete;
+    StatusFile &operator=(const StatusFile &) = delete;
+
+    QString fileName() const { return m_file.fileName(); }
+
+    // The format the file was read as, "FCEUX, compressed"; empty until the first
+    // transfer has looked.
+    QString format() const;
+
+    int read(const Status::Field &field);
+
+    // As PassFile::checkWritable, for these fields: throws what their writes
+    // would, and returns what they hold now. A state read whole is read again
+    // here, under a write's lock, so that writes start from the file as it is.
+    std::vector<int> checkWritable(const std::vector<const Status::Field *> &fields);
+
+    // Values outside 0-255 are skipped.
+    void write(const Status::Field &field, int value);
+
+    // Puts what write() changed in a state that has to be encoded again in place
+    // of the file, if the file is still the one that the check read. Nothing to do
+    // for states written in place, or when no byte changed.
+    void finish();
+
+private:
+    qint64 fixedOffset(const Status::Field &field) const;
+    qint64 stateOffset(const Status::Field &field) const;
+    void survey(PassFile::Open &file);
+
+    PassFile m_file;
+    const SaveFormat *m_format = nullptr;
+    std::unique_ptr<Decoded> m_state; // a state read whole
+    bool m_checked = false;           // m_state is what the check read
+    QByteArray m_original;            // the file m_state came from
+    FileLook m_read;                  // which file that was
+    bool m_changed = false;
+};

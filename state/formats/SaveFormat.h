@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "StatusFields.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+// Each emulator's save states in a file of their own, behind this one interface.
+// A format knows its files by what they hold, finds the console's RAM and the
+// cartridge's work RAM in them, and writes a state back in its emulator's own form.
+// Formats see bytes only: opening, locking and replacing files is the pass's work.
+
+// Where the two memories of the status lie in a decoded state.
+struct Layout
+{
+    qint64 consoleRam = 0; // offset of $0000
+    qint64 workRam = 0;    // offset of $6000
+
+    qint64 offsetOf(const Status::Field &field) const
+    {
+        return (field.memory() == Status::Memory::Console ? consoleRam : workRam) + field.offsetInMemory();
+    }
+};
+
+// A state as its emulator reads it, once whatever wraps it (compression) is taken off.
+struct Decoded
+{
+    QByteArray bytes;
+    Layout layout;
+    // The bytes are the file's own from this offset on: a field can be patched
+    // in place in the file. Otherwise the whole file is encoded again.
+    std::optional<qint64> inPlaceAt;
+    // How the state is kept, as the user may want to know: "compressed".
+    QString form;
+};
+
+// A file that claims to be of a format but does not hold together; what() says
+// what is wrong, in a few words for the user.
+class FormatError : public std::runtime_error
+{
+public:
+    explicit FormatError(const QString &why);
+    QString why() const;
+};
+
+class SaveFormat
+{
+public:
+    virtual ~SaveFormat() = default;
+
+    // As the user knows it: "FCEUX".
+    virtual QString name() const = 0;
+
+    // Whether a file that starts with head is this format's. head holds the first
+    // HeadSize bytes, or the whole of a shorter file.
+    static constexpr int HeadSize = 16;
+    virtual bool claims(const QByteArray &head) const = 0;
+
+    // A format whose layout is the same in every file gives it here; the pass then
+    // moves single bytes and never reads the whole file.
+    virtual std::optional<Layout> fixedLayout() const { return std::nullopt; }
+
+    // Set for the states of an emulator this program cannot edit yet: why it
+    // refuses them. decode() and encode() are never called then.
+    virtual QString refusal() const { return QString(); }
+
+    // The state in file, which is the whole file and at most MaxFileSize long.
+    // Throws FormatError.
+    virtual Decoded decode(const QByteArray &file) const = 0;
+
+    // The file again, in its emulator's form, with decoded in place of the state
+    // that decode() took from file. Throws FormatError.
+    virtual QByteArray encode(const QByteArray &file, const QByteArray &decoded) const = 0;
+};
+
+// No format lets a file or the state decoded from it grow past this, whatever its
+// size fields say: real states of the game are far smaller.
+inline constexpr qint64 MaxStateSize = 8 * 1024 * 1024;
