@@ -2,13 +2,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds and runs the whole test suite, then runs it once
 # more built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/),
-# where any report fails the test that made it. GUI tests talk to a real X server:
+# where any report fails the test that made it, and fuzzes the save-state formats
+# for a minute (build-fuzz/, clang's libFuzzer). GUI tests talk to a real X server:
 # a private Xvfb, one test at a time so that none steals another's focus.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" -DQUILLBORNE_BUILD_TESTS=ON
 cmake -S "$root" -B "$root/build-sanitize" -DQUILLBORNE_BUILD_TESTS=ON -DQUILLBORNE_SANITIZE=ON
 cmake --build "$root/build-sanitize" --parallel "$(nproc)"
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DQUILLBORNE_FUZZ=ON
+cmake --build "$root/build-fuzz" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=xcb
 # Both runs always run; either one failing fails the whole.
 exec xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24 -nolisten tcp' \
@@ -17,4 +20,4 @@ exec xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24 -nolisten t
             echo "== Tests in $build"
             ctest --test-dir "$build" --output-on-failure --timeout 300 || status=1
         done
-        exit $status' test "$root/build" "$root/build-sanitize"
+        exit $status' test "$root/build" "$root/build-sanitize" "$root/build-fuzz"

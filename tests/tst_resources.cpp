@@ -24,6 +24,15 @@ QString Capture(const QString &text, const QString &pattern)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
+QStringList CaptureAll(const QString &text, const QString &pattern)
+{
+    QStringList all;
+    QRegularExpressionMatchIterator it = QRegularExpression(pattern, QRegularExpression::MultilineOption).globalMatch(text);
+    while (it.hasNext())
+        all << it.next().captured(1);
+    return all;
+}
+
 } // namespace
 
 class TestResources : public QObject
@@ -74,11 +83,12 @@ void TestResources::desktopFilesAgreeOnNames()
     QCOMPARE(Capture(metainfo, QStringLiteral("<binary>(.*)</binary>")), QStringLiteral("quillborne"));
     QCOMPARE(Capture(metainfo, QStringLiteral("<name>(.*)</name>")), QStringLiteral("Quillborne"));
 
-    // The program is offered for the type the MIME package defines.
-    const QString type = QStringLiteral("application/x-nesten-save-state");
-    QCOMPARE(Capture(mime, QStringLiteral("<mime-type type=\"(.*)\">")), type);
-    QCOMPARE(Capture(entry, QStringLiteral("^MimeType=(.*)$")), type + QLatin1Char(';'));
-    QCOMPARE(Capture(metainfo, QStringLiteral("<mediatype>(.*)</mediatype>")), type);
+    // The program is offered for the types the MIME package defines.
+    const QStringList types = {QStringLiteral("application/x-nesten-save-state"),
+                               QStringLiteral("application/x-fceux-save-state")};
+    QCOMPARE(CaptureAll(mime, QStringLiteral("<mime-type type=\"(.*)\">")), types);
+    QCOMPARE(Capture(entry, QStringLiteral("^MimeType=(.*)$")), types.join(QLatin1Char(';')) + QLatin1Char(';'));
+    QCOMPARE(CaptureAll(metainfo, QStringLiteral("<mediatype>(.*)</mediatype>")), types);
 }
 
 QTEST_GUILESS_MAIN(TestResources)

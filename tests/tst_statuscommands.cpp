@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FceuxStates.h"
 #include "ProgramRun.h"
 #include "SaveStateFixture.h"
 #include "StatusCommands.h"
@@ -26,6 +27,7 @@ enum class Target {
     Locked,  // the example, held by another process
     Short,   // 2000 bytes: lives and suit inside, the rest beyond the end
     Missing, // no file of that name
+    Fceux,   // a compressed FCEUX state with the example status; changes are to its decoded state
 };
 
 // --print of the example save state.
@@ -296,6 +298,28 @@ void TestStatusCommands::commandLine_data()
     QTest::newRow("too short, print") << Target::Short << Changes{} << args({"--print", "FILE"}) << 1 << QByteArray()
                                       << QByteArray("Cannot read byte 14068 of file FILE: the file is too short.\n")
                                       << Changes{};
+
+    // A compressed FCEUX state: the same commands, on its decoded state, which
+    // keeps its form. Lives lie at byte 1887 of it, coins at 12036, item 3 at 12004.
+    QTest::newRow("FCEUX: print") << Target::Fceux << Changes{} << args({"--print", "FILE"}) << 0 << examplePrint
+                                  << QByteArray() << Changes{};
+    QTest::newRow("FCEUX: format") << Target::Fceux << Changes{} << args({"--format", "FILE"}) << 0
+                                   << QByteArray("FCEUX, compressed\n") << QByteArray() << Changes{};
+    QTest::newRow("NESten: format") << Target::Example << Changes{} << args({"--format", "FILE"}) << 0
+                                    << QByteArray("NESten\n") << QByteArray() << Changes{};
+    QTest::newRow("FCEUX: set, as expected")
+        << Target::Fceux << Changes{} << args({"--set", "lives=9", "--set", "item3=P-Wing", "--expect", "coins=42", "FILE"})
+        << 0 << QByteArray() << QByteArray() << Changes{{1887, 9}, {12004, 8}};
+    QTest::newRow("FCEUX: set, not as expected")
+        << Target::Fceux << Changes{{12036, 41}} << args({"--set", "lives=9", "--expect", "coins=42", "FILE"}) << 1
+        << QByteArray() << QByteArray("quillborne: coins holds 41, not 42 as expected; nothing was written.\n")
+        << Changes{};
+    QTest::newRow("FCEUX: dry run") << Target::Fceux << Changes{} << args({"--set", "coins=0", "--dry-run", "FILE"})
+                                    << 0 << QByteArray("coins: 42 -> 0\n") << QByteArray() << Changes{};
+    QTest::newRow("format with print") << Target::Example << Changes{} << args({"--format", "--print", "FILE"}) << 2
+                                       << QByteArray()
+                                       << QByteArray("quillborne: --format goes alone. Try 'quillborne --help'.\n")
+                                       << Changes{};
 }
 
 void TestStatusCommands::commandLine()
@@ -312,6 +336,11 @@ void TestStatusCommands::commandLine()
     QByteArray bytes = fixture.bytes();
     if (target == Target::Example || target == Target::Locked) {
         bytes = changed(exampleState(fixture), before);
+        fixture.write(bytes);
+    }
+    const QByteArray state = changed(Fceux::payload(), before);
+    if (target == Target::Fceux) {
+        bytes = Fceux::file(state, true);
         fixture.write(bytes);
     }
     const QString path = target == Target::Missing ? QDir(fixture.dir()).filePath(QStringLiteral("gone.ss0"))
@@ -334,6 +363,10 @@ void TestStatusCommands::commandLine()
     if (target == Target::Missing) {
         QVERIFY(!QFile::exists(path));
         QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files), QStringList{QStringLiteral("Super Mario Bros 3.ss0")});
+    } else if (target == Target::Fceux && !after.isEmpty()) {
+        const QByteArray written = fixture.bytes();
+        QCOMPARE(Fceux::payloadOf(written), changed(state, after));
+        QVERIFY(qFromLittleEndian<quint32>(written.constData() + 12) != 0xFFFFFFFFu);
     } else {
         QCOMPARE(fixture.bytes(), changed(bytes, after));
     }

@@ -18,8 +18,8 @@ messages=$("$update_mime_database" "$work/prefix/share/mime" 2>&1)
 [ -z "$messages" ] || { echo "update-mime-database: $messages"; exit 1; }
 
 failed=0
-check() { # NAME EXPECTED-TYPE
-    head -c 16384 /dev/zero >"$work/files/$1"
+check() { # NAME EXPECTED-TYPE [FIRST-BYTES]
+    { printf '%s' "${3-}"; head -c 16384 /dev/zero; } >"$work/files/$1"
     type=$("$gio" info --attributes=standard::content-type "$work/files/$1" |
         sed -n 's/^ *standard::content-type: //p')
     if [ "$type" = "$2" ]; then
@@ -36,4 +36,10 @@ check 'LAST.SS9' application/x-nesten-save-state
 check 'no digit.ss' text/x-scheme
 check 'two digits.ss10' application/octet-stream
 check 'subtitles.ssa' text/x-ssa
+# FCEUX's slots by name, and its states by their first bytes whatever the name.
+check 'Super Mario Bros 3.fc0' application/x-fceux-save-state
+check 'world 8.fc9' application/x-fceux-save-state
+check 'renamed state' application/x-fceux-save-state FCSX
+check 'older state' application/x-fceux-save-state FCS
+check 'no digit.fc' application/octet-stream
 exit $failed

@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real emulator: Debian's fceux makes states of the test cartridge, and loads
+// the states the editor wrote. Tests run under an X server, as fceux needs one.
+#include "EditorFixture.h"
+#include "FceuxStates.h"
+#include "ProgramRun.h"
+#include "SaveStateFixture.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+struct Script
+{
+    int exitCode = -1;
+    QByteArray err;
+};
+
+Script runScript(const char *script, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("bash"), QStringList{QString::fromUtf8(script)} + arguments);
+    Script run;
+    if (!process.waitForFinished(90000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QString cartridge()
+{
+    return QStringLiteral(QUILLBORNE_TEST_CARTRIDGE);
+}
+
+// The console RAM and then the work RAM that fceux holds once it has loaded state.
+QByteArray memoryAfterLoading(const QString &state)
+{
+    const QString dump = state + QStringLiteral(".memory");
+    const Script peek = runScript(QUILLBORNE_FCEUX_PEEK, {cartridge(), state, dump});
+    if (peek.exitCode != 0) {
+        qWarning("fceux-peek.sh: %d %s", peek.exitCode, peek.err.constData());
+        return QByteArray();
+    }
+    QFile f(dump);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Where a field lies in memoryAfterLoading's dump.
+int dumpOffset(int address)
+{
+    return address < 0x6000 ? address : 0x800 + address - 0x6000;
+}
+
+enum class Edit { CommandLine, Window };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class TestFceux : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void freshStatesShowTheCartridgesStatus_data();
+    void freshStatesShowTheCartridgesStatus();
+    void editedStatesLoadInFceux_data();
+    void editedStatesLoadInFceux();
+};
+
+void TestFceux::freshStatesShowTheCartridgesStatus_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::newRow("uncompressed, as a Lua script saves") << QStringLiteral("plain");
+    QTest::newRow("compressed, as a slot is saved") << QStringLiteral("compressed");
+}
+
+// States the installed fceux makes now, not only the ones kept in the repository.
+void TestFceux::freshStatesShowTheCartridgesStatus()
+{
+    QFETCH(QString, form);
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("status.fc0"));
+    const Script save = runScript(QUILLBORNE_FCEUX_SAVE, {cartridge(), state, form});
+    QVERIFY2(save.exitCode == 0, save.err.constData());
+
+    const Run format = runProgram({QStringLiteral("--format"), state});
+    QCOMPARE(format.err, QByteArray());
+    QCOMPARE(format.out, form == QLatin1String("plain") ? QByteArray("FCEUX, uncompressed\n")
+                                                         : QByteArray("FCEUX, compressed\n"));
+    const Run print = runProgram({QStringLiteral("--print"), QStringLiteral("--json"), state});
+    QCOMPARE(print.exitCode, 0);
+    QCOMPARE(print.out,
+             QByteArray(R"({"lives":5,"suit":"Racoon Suit","coins":42,"card1":"Mushroom","card2":"None","card3":"Star",)"
+                        R"("item1":"None","item2":"Mushroom","item3":"Flower","item4":"Leaf","item5":"Frog","item6":"Tanooki",)"
+                        R"("item7":"Hammer Suit","item8":"Cloud","item9":"P-Wing","item10":"Star","item11":"Anchor",)"
+                        R"("item12":"Hammer","item13":"Whistle","item14":"Music Box","item15":"None","item16":"Mushroom",)"
+                        R"("item17":"Flower","item18":"Leaf","item19":"Frog","item20":"Tanooki","item21":"Hammer Suit",)"
+                        R"("item22":"Cloud","item23":"P-Wing","item24":"Star","item25":"Anchor","item26":"Hammer",)"
+                        R"("item27":"Whistle","item28":"Music Box"})"
+                        "\n"));
+}
+
+void TestFceux::editedStatesLoadInFceux_data()
+{
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<Edit>("edit");
+    QTest::newRow("compressed, --set") << QStringLiteral("status-compressed.fc0") << Edit::CommandLine;
+    QTest::newRow("compressed, Save in the window") << QStringLiteral("status-compressed.fc0") << Edit::Window;
+    QTest::newRow("uncompressed, --set") << QStringLiteral("status-plain.fc1") << Edit::CommandLine;
+    QTest::newRow("uncompressed, Save in the window") << QStringLiteral("status-plain.fc1") << Edit::Window;
+}
+
+// fceux loads what the editor wrote: the edited fields hold the new values, every
+// other byte of the RAM and the work RAM what it held, and the state keeps its form.
+void TestFceux::editedStatesLoadInFceux()
+{
+    QFETCH(QString, fixture);
+    QFETCH(Edit, edit);
+    SaveStateFixture file(0, fixture);
+    const QByteArray original = fileBytes(QStringLiteral(QUILLBORNE_FCEUX_FIXTURES "/") + fixture);
+    QVERIFY(!original.isEmpty());
+    file.write(original);
+    const QByteArray before = memoryAfterLoading(file.path());
+    QCOMPARE(before.size(), 0x2800);
+
+    if (edit == Edit::CommandLine) {
+        const Run set = runProgram({QStringLiteral("--set"), QStringLiteral("lives=9"), QStringLiteral("--set"),
+                                    QStringLiteral("item3=P-Wing"), QStringLiteral("--set"), QStringLiteral("coins=77"),
+                                    file.path()});
+        QCOMPARE(set.err, QByteArray());
+        QCOMPARE(set.exitCode, 0);
+    } else {
+        Editor editor;
+        QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+        editor.load(file.path());
+        editor.userType("txtLives", QStringLiteral("9"));
+        editor.userType("txtCoins", QStringLiteral("77"));
+        editor.userPick(QStringLiteral("cbItem3"), 6); // Flower to P-Wing
+        editor.save();
+        QCOMPARE(editor.errors, QStringList());
+    }
+
+    QByteArray expected = before;
+    expected[dumpOffset(0x0736)] = 9;
+    expected[dumpOffset(0x7DA2)] = 77;
+    expected[dumpOffset(0x7D82)] = 8;
+    QCOMPARE(memoryAfterLoading(file.path()), expected);
+
+    // The whole state beside the memory: only those three bytes moved. In fceux's
+    // states of this cartridge the RAM's data starts at byte 77 of the state and
+    // the work RAM's at byte 71088.
+    QByteArray state = Fceux::payloadOf(original);
+    state[77 + 0x736] = 9;
+    state[71088 + 0x1DA2] = 77;
+    state[71088 + 0x1D82] = 8;
+    const QByteArray saved = fileBytes(file.path());
+    QCOMPARE(Fceux::payloadOf(saved), state);
+    QCOMPARE(saved.left(12), original.left(12));
+    const bool compressed = fixture.endsWith(QLatin1String(".fc0"));
+    QCOMPARE(qFromLittleEndian<quint32>(saved.constData() + 12) == 0xFFFFFFFFu, !compressed);
+    if (!compressed)
+        QCOMPARE(saved, original.left(16) + state);
+}
+
+QUILLBORNE_TEST_MAIN(TestFceux)
+#include "tst_fceux.moc"
