@@ -56,6 +56,7 @@ private Q_SLOTS:
     void closeEndsWithoutPrompt();
     void fceuxStatesLoadAndSave_data();
     void fceuxStatesLoadAndSave();
+    void loadDialogListsEveryFormat();
 };
 
 void TestLoadSave::loadShowsEveryField()
@@ -465,7 +466,7 @@ void TestLoadSave::loadOnAnotherFilterReadsAndWritesNothing()
     const QByteArray bytes = exampleState(file);
     Editor editor;
     {
-        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 4));
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 7));
         editor.click("cmdLoad");
     }
     QCOMPARE(editor.errors, QStringList());
@@ -604,7 +605,7 @@ void TestLoadSave::fceuxStatesLoadAndSave_data()
     QTest::addColumn<int>("entry"); // of the Load dialog
     QTest::newRow("compressed, on the FCEUX entry") << true << 2;
     QTest::newRow("compressed, on the NESten entry") << true << 1;
-    QTest::newRow("uncompressed, on All files") << false << 3;
+    QTest::newRow("uncompressed, on All files") << false << 6;
 }
 
 // The file says what it is, whichever entry of the dialog it was chosen on; Save
@@ -654,6 +655,29 @@ void TestLoadSave::fceuxStatesLoadAndSave()
     }
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("9"));
     QCOMPARE(editor.list(QStringLiteral("cbItem3"))->currentText(), QStringLiteral("P-Wing"));
+}
+
+// NESten first, shown by default, then each emulator whose states the editor reads, then
+// every file.
+void TestLoadSave::loadDialogListsEveryFormat()
+{
+    Editor editor;
+    QStringList filters;
+    int chosen = 0;
+    {
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, [&](TOpenDialog &open) {
+            filters = open.NameFilters();
+            chosen = open.FilterIndex();
+            return false;
+        });
+        editor.click("cmdLoad");
+    }
+    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"), QStringLiteral("FCEUX Save State (*.fc?)"),
+                                   QStringLiteral("Mednafen Save State (*.mc?)"),
+                                   QStringLiteral("RetroArch Save State (*.state*)"),
+                                   QStringLiteral("Nestopia Save State (*.nst)"), QStringLiteral("All files (*)")}));
+    QCOMPARE(chosen, 0); // none set: the dialog shows the first
+    QCOMPARE(editor.errors, QStringList());
 }
 
 QUILLBORNE_TEST_MAIN(TestLoadSave)

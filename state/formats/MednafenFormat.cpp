@@ -70,9 +70,11 @@ Layout walk(const QByteArray &state)
     const qint64 total = u32At(state, 20) & ~BigEndianFlag;
     if (total != state.size())
         throw FormatError(QStringLiteral("the header gives %1 bytes of state, the state holds %2").arg(total).arg(state.size()));
-    const qint64 preview = qint64(u32At(state, 24)) * u32At(state, 28) * 3;
-    if (preview > total - HeaderSize)
+    // Up to 2^64 pixels: counted unsigned, and compared before the 3 bytes each.
+    const quint64 pixels = quint64(u32At(state, 24)) * u32At(state, 28);
+    if (pixels > quint64(total - HeaderSize) / 3)
         throw FormatError(QStringLiteral("the preview runs past the end of the state"));
+    const qint64 preview = static_cast<qint64>(pixels) * 3;
     Found ram;
     Found wram;
     std::set<QByteArray> sections;
