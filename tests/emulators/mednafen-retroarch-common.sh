@@ -78,8 +78,9 @@ run_mednafen() {
         sleep 0.05
         waited=$((waited + 1))
     done
-    # The cartridge writes its values in its first frames.
-    sleep 0.5
+    # The cartridge writes its values in its first frames; on a busy machine the
+    # first frames can come late.
+    sleep 1.5
     kill -TERM "$pid" 2>/dev/null
     wait "$pid"
     rc=$?
