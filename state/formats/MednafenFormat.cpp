@@ -33,14 +33,14 @@ bool isMednafen(const QByteArray &head)
 }
 
 // A name as Mednafen compares it: up to its first NUL.
-QByteArray nameAt(const QByteArray &bytes, qint64 at, qint64 length)
+QByteArrayView nameAt(const QByteArray &bytes, qint64 at, qint64 length)
 {
-    const QByteArray name = bytes.mid(at, length);
+    const QByteArrayView name = QByteArrayView(bytes).sliced(at, length);
     const qsizetype end = name.indexOf('\0');
-    return end < 0 ? name : name.left(end);
+    return end < 0 ? name : name.first(end);
 }
 
-QString shown(const QByteArray &name)
+QString shown(QByteArrayView name)
 {
     QString text;
     for (const char c : name)
@@ -81,20 +81,20 @@ Layout walk(const QByteArray &state)
     for (qint64 at = HeaderSize + preview; at < total;) {
         if (total - at < SectionHeader)
             throw FormatError(QStringLiteral("a section header is cut short at byte %1 of the state").arg(at));
-        const QByteArray section = nameAt(state, at, 32);
+        const QByteArrayView section = nameAt(state, at, 32);
         const qint64 size = u32At(state, at + 32);
         const qint64 begin = at + SectionHeader;
         if (size > total - begin)
             throw FormatError(QStringLiteral("section %1 runs past the end of the state").arg(shown(section)));
         // Mednafen refuses a state that has one twice.
-        if (!sections.insert(section).second)
+        if (!sections.insert(section.toByteArray()).second)
             throw FormatError(QStringLiteral("two %1 sections").arg(shown(section)));
         const qint64 end = begin + size;
         for (qint64 variable = begin; variable < end;) {
             const qint64 nameLength = static_cast<unsigned char>(state[variable]);
             if (end - variable < 1 + nameLength + 4)
                 throw FormatError(QStringLiteral("a variable header is cut short in section %1").arg(shown(section)));
-            const QByteArray name = nameAt(state, variable + 1, nameLength);
+            const QByteArrayView name = nameAt(state, variable + 1, nameLength);
             const qint64 length = u32At(state, variable + 1 + nameLength);
             const qint64 data = variable + 1 + nameLength + 4;
             if (length > end - data)
