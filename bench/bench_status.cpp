@@ -6,6 +6,7 @@
 #include "Functions.h"
 #include "SMB3.h"
 #include "StatusFields.h"
+#include "formats/SaveFormats.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,6 +26,18 @@ namespace {
 
 QTemporaryDir *folder;
 
+// Where NESten keeps the fields, in the order of the field map.
+const std::vector<qint64> &offsets()
+{
+    static const std::vector<qint64> all = [] {
+        std::vector<qint64> o;
+        for (const Status::Field &field : Status::fields())
+            o.push_back(NestenStates().fixedLayout()->offsetOf(field));
+        return o;
+    }();
+    return all;
+}
+
 QString saveState()
 {
     const QString path = QDir(folder->path()).filePath(QStringLiteral("bench.ss0"));
@@ -33,8 +46,8 @@ QString saveState()
         if (!file.open(QIODevice::WriteOnly))
             qFatal("cannot create %s", qPrintable(path));
         QByteArray bytes(16 * 1024, '\0');
-        for (const Status::Field &field : Status::fields())
-            bytes[field.offset] = 1;
+        for (const qint64 offset : offsets())
+            bytes[offset] = 1;
         file.write(bytes);
     }
     return path;
@@ -83,8 +96,8 @@ void FloorOpenAnd34Reads(benchmark::State &state)
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_RDONLY);
         unsigned char byte = 0;
-        for (const Status::Field &field : Status::fields())
-            benchmark::DoNotOptimize(::pread(fd, &byte, 1, field.offset));
+        for (const qint64 offset : offsets())
+            benchmark::DoNotOptimize(::pread(fd, &byte, 1, offset));
         ::close(fd);
     }
 }
@@ -96,8 +109,8 @@ void FloorOpenAnd34Writes(benchmark::State &state)
     const unsigned char byte = 1;
     for (auto _ : state) {
         const int fd = ::open(path.constData(), O_WRONLY);
-        for (const Status::Field &field : Status::fields())
-            benchmark::DoNotOptimize(::pwrite(fd, &byte, 1, field.offset));
+        for (const qint64 offset : offsets())
+            benchmark::DoNotOptimize(::pwrite(fd, &byte, 1, offset));
         ::close(fd);
     }
 }
@@ -108,11 +121,11 @@ void FloorDesign34Reads(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(saveState());
     for (auto _ : state) {
-        for (const Status::Field &field : Status::fields()) {
+        for (const qint64 offset : offsets()) {
             const int fd = ::open(path.constData(), O_RDONLY);
             ::flock(fd, LOCK_EX | LOCK_NB);
             unsigned char byte = 0;
-            benchmark::DoNotOptimize(::pread(fd, &byte, 1, field.offset));
+            benchmark::DoNotOptimize(::pread(fd, &byte, 1, offset));
             ::close(fd);
         }
     }
@@ -124,10 +137,10 @@ void FloorDesign34Writes(benchmark::State &state)
     const QByteArray path = QFile::encodeName(saveState());
     const unsigned char byte = 1;
     for (auto _ : state) {
-        for (const Status::Field &field : Status::fields()) {
+        for (const qint64 offset : offsets()) {
             const int fd = ::open(path.constData(), O_WRONLY);
             ::flock(fd, LOCK_EX | LOCK_NB);
-            benchmark::DoNotOptimize(::pwrite(fd, &byte, 1, field.offset));
+            benchmark::DoNotOptimize(::pwrite(fd, &byte, 1, offset));
             ::close(fd);
         }
     }
@@ -166,8 +179,8 @@ void FloorChecked34Reads(benchmark::State &state)
     const QByteArray path = QFile::encodeName(saveState());
     const int entries = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state) {
-        for (const Status::Field &field : Status::fields())
-            checkedTransfer(path, entries, field.offset, false);
+        for (const qint64 offset : offsets())
+            checkedTransfer(path, entries, offset, false);
     }
     ::close(entries);
 }
@@ -180,8 +193,8 @@ void FloorChecked68Transfers(benchmark::State &state)
     const int entries = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
     for (auto _ : state) {
         for (const bool write : {true, false}) {
-            for (const Status::Field &field : Status::fields())
-                checkedTransfer(path, entries, field.offset, write);
+            for (const qint64 offset : offsets())
+                checkedTransfer(path, entries, offset, write);
         }
     }
     ::close(entries);

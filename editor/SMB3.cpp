@@ -367,6 +367,9 @@ void TfrmSMB3::refresh()
         for (; next != unchanged.end(); ++next)
             setNotRead(**next);
     }
+    // The emulator may have saved in another form.
+    if (!file.format().isEmpty())
+        showSaveTarget(file.format());
 }
 
 void TfrmSMB3::cmdLoadClick()

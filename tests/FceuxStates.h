@@ -21,6 +21,15 @@ inline QByteArray u32(quint32 value)
     return bytes;
 }
 
+// A size field of a file, read a byte at a time: whatever the file's length.
+inline quint32 u32At(const QByteArray &bytes, qsizetype at)
+{
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | quint8(bytes.at(at + i));
+    return value;
+}
+
 inline QByteArray chunk(const QByteArray &name, const QByteArray &data)
 {
     return name.leftJustified(4, '\0', true) + u32(quint32(data.size())) + data;
@@ -113,8 +122,8 @@ inline QByteArray payloadOf(const QByteArray &file)
 {
     if (file.size() < 16 || !file.startsWith("FCSX"))
         return QByteArray();
-    const quint32 size = qFromLittleEndian<quint32>(file.constData() + 4);
-    const quint32 stored = qFromLittleEndian<quint32>(file.constData() + 12);
+    const quint32 size = u32At(file, 4);
+    const quint32 stored = u32At(file, 12);
     if (stored == 0xFFFFFFFF)
         return file.mid(16);
     if (stored != quint32(file.size() - 16))

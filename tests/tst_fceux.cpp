@@ -167,7 +167,7 @@ void TestFceux::editedStatesLoadInFceux()
     QCOMPARE(Fceux::payloadOf(saved), state);
     QCOMPARE(saved.left(12), original.left(12));
     const bool compressed = fixture.endsWith(QLatin1String(".fc0"));
-    QCOMPARE(qFromLittleEndian<quint32>(saved.constData() + 12) == 0xFFFFFFFFu, !compressed);
+    QCOMPARE(Fceux::u32At(saved, 12) == 0xFFFFFFFFu, !compressed);
     if (!compressed)
         QCOMPARE(saved, original.left(16) + state);
 }

@@ -137,7 +137,7 @@ void TestFormats::fceuxEncodesInItsOwnForm()
     const QByteArray compressed = Fceux::file(payload, true);
     const QByteArray encoded = FceuxStates().encode(compressed, patched);
     QCOMPARE(encoded.left(12), compressed.left(12)); // magic, size and version as they were
-    QCOMPARE(qFromLittleEndian<quint32>(encoded.constData() + 12), quint32(encoded.size() - 16));
+    QCOMPARE(Fceux::u32At(encoded, 12), quint32(encoded.size() - 16));
     QCOMPARE(Fceux::inflated(encoded.mid(16), payload.size()), patched);
 
     const QByteArray plain = Fceux::file(payload, false);
@@ -203,6 +203,10 @@ void TestFormats::damagedFceuxStatesAreRefused_data()
         + payload.mid(2115);
     QTest::newRow("chunk header cut short") << plainState(shortChunk)
                                             << QStringLiteral("a chunk header is cut short in section 2");
+    // Cut at each boundary of a section or chunk header, behind a header that
+    // tells the new size: refused, whatever the walk then finds wrong first.
+    for (const int cut : {1, 5, 13, 15, 33, 41, 2089, 2094, 2115, 4176, 4181, 4437, 4442, 4450, 12642, 12650})
+        QTest::addRow("cut at byte %d", cut) << plainState(payload.left(cut)) << QString();
     QTest::newRow("no RAM chunk") << plainState(withByte(payload, 35, 'N'))
                                   << QStringLiteral("no RAM chunk of 2048 bytes");
     QTest::newRow("RAM chunk of another size")
@@ -220,15 +224,19 @@ void TestFormats::damagedFceuxStatesAreRefused_data()
 void TestFormats::damagedFceuxStatesAreRefused()
 {
     QFETCH(QByteArray, file);
-    QFETCH(QString, why);
+    QFETCH(QString, why); // empty: any reason
     SaveStateFixture state(0, QStringLiteral("damaged.fc0"));
     state.write(file);
     const QString message = QStringLiteral("Cannot read file %1: not a valid FCEUX save state (%2)").arg(state.path(), why);
+    const auto refused = [&](const EReadError &error) {
+        return why.isEmpty() ? error.message().startsWith(message.chopped(1)) && error.message().endsWith(QLatin1Char(')'))
+                             : error.message() == message;
+    };
     try {
         StatusFile(state.path()).read(field(QStringLiteral("Lives")));
         QFAIL("read a damaged state");
     } catch (const EReadError &error) {
-        QCOMPARE(error.message(), message);
+        QVERIFY2(refused(error), qPrintable(error.message()));
     }
     try {
         StatusFile pass(state.path());
@@ -237,7 +245,7 @@ void TestFormats::damagedFceuxStatesAreRefused()
         pass.finish();
         QFAIL("wrote into a damaged state");
     } catch (const EReadError &error) {
-        QCOMPARE(error.message(), message);
+        QVERIFY2(refused(error), qPrintable(error.message()));
     }
     QCOMPARE(state.bytes(), file);
     QCOMPARE(folderEntries(state.dir()), QStringList{QStringLiteral("damaged.fc0")});
@@ -319,7 +327,7 @@ void TestFormats::compressedStateIsReplacedWhole()
     expected[41 + 0x736] = 9;
     expected[4450 + 0x1D82] = 8;
     QCOMPARE(file.left(12), QByteArray("FCSX") + Fceux::u32(quint32(payload.size())) + Fceux::u32(Fceux::Version));
-    QCOMPARE(qFromLittleEndian<quint32>(file.constData() + 12), quint32(file.size() - 16));
+    QCOMPARE(Fceux::u32At(file, 12), quint32(file.size() - 16));
     QCOMPARE(Fceux::inflated(file.mid(16), payload.size()), expected);
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(state.path()).constData(), &st), 0);

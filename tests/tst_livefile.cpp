@@ -224,15 +224,18 @@ void TestLiveFile::recordLockedFileIsRefused()
 void TestLiveFile::compressedStateFollowsTheEmulator_data()
 {
     QTest::addColumn<Write>("how");
-    QTest::newRow("through a new file, as FCEUX saves") << Write::ThroughNewFile;
-    QTest::newRow("in place") << Write::InPlace;
+    QTest::addColumn<bool>("compressed"); // what the emulator saves
+    QTest::newRow("through a new file, as FCEUX saves a slot") << Write::ThroughNewFile << true;
+    QTest::newRow("in place") << Write::InPlace << true;
+    QTest::newRow("uncompressed, as a Lua script saves") << Write::ThroughNewFile << false;
 }
 
 // The window shows what the emulator saved; the user's edit of another field goes
-// on top of it, and the state stays compressed.
+// on top of it, in the form the emulator saved it in.
 void TestLiveFile::compressedStateFollowsTheEmulator()
 {
     QFETCH(Write, how);
+    QFETCH(bool, compressed);
     SaveStateFixture file(0, QStringLiteral("Super Mario Bros 3.fc0"));
     file.write(Fceux::file(Fceux::payload(), true));
     Editor editor;
@@ -245,17 +248,21 @@ void TestLiveFile::compressedStateFollowsTheEmulator()
     theirs[41 + 0x736] = 3;     // lives
     theirs[4450 + 0x1D80] = 3;  // item 1: Leaf
     theirs[4450 + 0x100] = 'E'; // a byte of the game's own
-    writeAsAnotherProgram(file, how, Fceux::file(theirs, true));
+    writeAsAnotherProgram(file, how, Fceux::file(theirs, compressed));
     QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("3"));
     QCOMPARE(editor.list(QStringLiteral("cbItem1"))->currentText(), QStringLiteral("Leaf"));
     QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("77"));
+    QCOMPARE(editor.get(QStringLiteral("cmdSave"))->toolTip(),
+             QStringLiteral("Saves into %1 (FCEUX, %2 save state)")
+                 .arg(file.path(), QLatin1String(compressed ? "compressed" : "uncompressed")));
 
     editor.save();
     QCOMPARE(editor.errors, QStringList());
     QByteArray expected = theirs;
     expected[4450 + 0x1DA2] = 77;
-    QCOMPARE(Fceux::payloadOf(file.bytes()), expected);
-    QVERIFY(qFromLittleEndian<quint32>(file.bytes().constData() + 12) != 0xFFFFFFFFu);
+    const QByteArray saved = file.bytes();
+    QCOMPARE(Fceux::payloadOf(saved), expected);
+    QCOMPARE(Fceux::u32At(saved, 12) != 0xFFFFFFFFu, compressed);
 }
 
 QUILLBORNE_TEST_MAIN(TestLiveFile)

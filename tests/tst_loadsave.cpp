@@ -4,11 +4,13 @@
 #include "EditorFixture.h"
 #include "FceuxStates.h"
 #include "GradientCaption.h"
+#include "ModalAnswer.h"
 #include "SaveStateFixture.h"
 
 #include <QAccessible>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void saveFailures();
     void nameWithSpacesAndNonAsciiLetters();
     void closeEndsWithoutPrompt();
+    void dialogListsEachEmulatorsStates();
     void fceuxStatesLoadAndSave_data();
     void fceuxStatesLoadAndSave();
     void loadDialogListsEveryFormat();
@@ -599,6 +602,34 @@ void TestLoadSave::closeEndsWithoutPrompt()
     QCOMPARE(file.bytes(), bytes);
 }
 
+// NESten's entry first and chosen at first; a file picked under any entry is
+// read by what it holds.
+void TestLoadSave::dialogListsEachEmulatorsStates()
+{
+    SaveStateFixture file(0, QStringLiteral("slot.fc0"));
+    file.write(Fceux::file(Fceux::payload(), true));
+    Editor editor;
+    QStringList filters;
+    QString selected;
+    const AnswerModal<QFileDialog> answer([&](QFileDialog &shown) {
+        filters = shown.nameFilters();
+        selected = shown.selectedNameFilter();
+        shown.selectNameFilter(QStringLiteral("All files (*)"));
+        auto *name = shown.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(file.path());
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    editor.click("cmdLoad");
+    QVERIFY(answer.answeredInTime());
+    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"),
+                                   QStringLiteral("FCEUX Save State (*.fc?)"), QStringLiteral("All files (*)")}));
+    QCOMPARE(selected, QStringLiteral("NESten Save State (*.ss*)"));
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    QCOMPARE(editor.list(QStringLiteral("cbItem28"))->currentText(), QStringLiteral("Music Box"));
+}
+
 void TestLoadSave::fceuxStatesLoadAndSave_data()
 {
     QTest::addColumn<bool>("compressed");
@@ -648,7 +679,7 @@ void TestLoadSave::fceuxStatesLoadAndSave()
     const QByteArray saved = file.bytes();
     if (compressed) {
         QCOMPARE(saved.left(12), original.left(12));
-        QCOMPARE(qFromLittleEndian<quint32>(saved.constData() + 12), quint32(saved.size() - 16));
+        QCOMPARE(Fceux::u32At(saved, 12), quint32(saved.size() - 16));
         QCOMPARE(Fceux::inflated(saved.mid(16), payload.size()), expected);
     } else {
         QCOMPARE(saved, original.left(16) + expected);

@@ -366,7 +366,7 @@ void TestStatusCommands::commandLine()
     } else if (target == Target::Fceux && !after.isEmpty()) {
         const QByteArray written = fixture.bytes();
         QCOMPARE(Fceux::payloadOf(written), changed(state, after));
-        QVERIFY(qFromLittleEndian<quint32>(written.constData() + 12) != 0xFFFFFFFFu);
+        QVERIFY(Fceux::u32At(written, 12) != 0xFFFFFFFFu);
     } else {
         QCOMPARE(fixture.bytes(), changed(bytes, after));
     }

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Load and Save of a compressed save state in the editor window, beside the floor
+// of the same work done bare: read the file and inflate it; then inflate, deflate,
+// write a new file with its data on disk, rename it over the old one and put the
+// rename on disk. The state is the compressed fixture that fceux made of the test
+// cartridge.
+#include "SMB3.h"
+#include "SpinEdit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace {
+
+QTemporaryDir *folder;
+
+QString fixture(const char *name)
+{
+    const QString path = QDir(folder->path()).filePath(QFileInfo(QString::fromLatin1(name)).fileName());
+    if (!QFile::exists(path)
+        && !QFile::copy(QStringLiteral(QUILLBORNE_FIXTURES "/") + QString::fromLatin1(name), path))
+        qFatal("no fixture %s", name);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    return path;
+}
+
+QString compressedFceux()
+{
+    return fixture("fceux/status-compressed.fc0");
+}
+
+void LoadCompressedFceux(benchmark::State &state)
+{
+    const QString path = compressedFceux();
+    TfrmSMB3 form;
+    form.OpenSaveState(path);
+    for (auto _ : state)
+        form.LoadState(path);
+}
+BENCHMARK(LoadCompressedFceux);
+
+// Each Save has a field to write, as when the user has changed one.
+void SaveCompressedFceux(benchmark::State &state)
+{
+    const QString path = compressedFceux();
+    TfrmSMB3 form;
+    form.OpenSaveState(path);
+    auto *lives = form.findChild<TSpinEdit *>(QStringLiteral("txtLives"));
+    int value = 0;
+    for (auto _ : state) {
+        lives->SetValue(value = value == 3 ? 4 : 3);
+        Q_EMIT lives->Edited();
+        form.SaveState(path);
+    }
+}
+BENCHMARK(SaveCompressedFceux);
+
+QByteArray readAll(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    QByteArray bytes(1 << 20, Qt::Uninitialized);
+    const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
+    ::close(fd);
+    bytes.truncate(n);
+    return bytes;
+}
+
+QByteArray inflated(const QByteArray &file)
+{
+    uLongf size = qFromLittleEndian<quint32>(file.constData() + 4);
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    uncompress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(file.constData() + 16),
+               uLong(file.size() - 16));
+    return out;
+}
+
+void FloorLoadCompressed(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(compressedFceux());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(inflated(readAll(path)));
+}
+BENCHMARK(FloorLoadCompressed);
+
+void FloorSaveCompressed(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(compressedFceux());
+    const QByteArray temporary = path + ".new";
+    const QByteArray dir = QFile::encodeName(folder->path());
+    for (auto _ : state) {
+        const QByteArray file = readAll(path);
+        QByteArray payload = inflated(file);
+        payload[100] = char(payload[100] ^ 1);
+        uLongf length = compressBound(uLong(payload.size()));
+        QByteArray stream(qsizetype(length), Qt::Uninitialized);
+        compress2(reinterpret_cast<Bytef *>(stream.data()), &length,
+                  reinterpret_cast<const Bytef *>(payload.constData()), uLong(payload.size()), Z_DEFAULT_COMPRESSION);
+        stream.truncate(qsizetype(length));
+        const QByteArray out = file.left(16) + stream;
+        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        benchmark::DoNotOptimize(::write(fd, out.constData(), size_t(out.size())));
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(temporary.constData(), path.constData());
+        const int folderFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::fsync(folderFd);
+        ::close(folderFd);
+    }
+}
+BENCHMARK(FloorSaveCompressed);
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // The window is never shown: no display needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    folder = &dir;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
