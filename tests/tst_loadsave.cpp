@@ -59,7 +59,6 @@ private Q_SLOTS:
     void dialogListsEachEmulatorsStates();
     void fceuxStatesLoadAndSave_data();
     void fceuxStatesLoadAndSave();
-    void loadDialogListsEveryFormat();
 };
 
 void TestLoadSave::loadShowsEveryField()
@@ -622,8 +621,10 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
     });
     editor.click("cmdLoad");
     QVERIFY(answer.answeredInTime());
-    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"),
-                                   QStringLiteral("FCEUX Save State (*.fc?)"), QStringLiteral("All files (*)")}));
+    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"), QStringLiteral("FCEUX Save State (*.fc?)"),
+                                   QStringLiteral("Mednafen Save State (*.mc?)"),
+                                   QStringLiteral("RetroArch Save State (*.state*)"),
+                                   QStringLiteral("Nestopia Save State (*.nst)"), QStringLiteral("All files (*)")}));
     QCOMPARE(selected, QStringLiteral("NESten Save State (*.ss*)"));
     QCOMPARE(editor.errors, QStringList());
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
@@ -686,29 +687,6 @@ void TestLoadSave::fceuxStatesLoadAndSave()
     }
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("9"));
     QCOMPARE(editor.list(QStringLiteral("cbItem3"))->currentText(), QStringLiteral("P-Wing"));
-}
-
-// NESten first, shown by default, then each emulator whose states the editor reads, then
-// every file.
-void TestLoadSave::loadDialogListsEveryFormat()
-{
-    Editor editor;
-    QStringList filters;
-    int chosen = 0;
-    {
-        const HookGuard dialog(&TOpenDialog::SetExecuteHook, [&](TOpenDialog &open) {
-            filters = open.NameFilters();
-            chosen = open.FilterIndex();
-            return false;
-        });
-        editor.click("cmdLoad");
-    }
-    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"), QStringLiteral("FCEUX Save State (*.fc?)"),
-                                   QStringLiteral("Mednafen Save State (*.mc?)"),
-                                   QStringLiteral("RetroArch Save State (*.state*)"),
-                                   QStringLiteral("Nestopia Save State (*.nst)"), QStringLiteral("All files (*)")}));
-    QCOMPARE(chosen, 0); // none set: the dialog shows the first
-    QCOMPARE(editor.errors, QStringList());
 }
 
 QUILLBORNE_TEST_MAIN(TestLoadSave)
