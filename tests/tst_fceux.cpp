@@ -2,6 +2,7 @@
 // The real emulator: Debian's fceux makes states of the test cartridge, and loads
 // the states the editor wrote. Tests run under an X server, as fceux needs one.
 #include "EditorFixture.h"
+#include "ExampleStatus.h"
 #include "FceuxStates.h"
 #include "ProgramRun.h"
 #include "SaveStateFixture.h"
@@ -99,15 +100,7 @@ void TestFceux::freshStatesShowTheCartridgesStatus()
                                                          : QByteArray("FCEUX, compressed\n"));
     const Run print = runProgram({QStringLiteral("--print"), QStringLiteral("--json"), state});
     QCOMPARE(print.exitCode, 0);
-    QCOMPARE(print.out,
-             QByteArray(R"({"lives":5,"suit":"Racoon Suit","coins":42,"card1":"Mushroom","card2":"None","card3":"Star",)"
-                        R"("item1":"None","item2":"Mushroom","item3":"Flower","item4":"Leaf","item5":"Frog","item6":"Tanooki",)"
-                        R"("item7":"Hammer Suit","item8":"Cloud","item9":"P-Wing","item10":"Star","item11":"Anchor",)"
-                        R"("item12":"Hammer","item13":"Whistle","item14":"Music Box","item15":"None","item16":"Mushroom",)"
-                        R"("item17":"Flower","item18":"Leaf","item19":"Frog","item20":"Tanooki","item21":"Hammer Suit",)"
-                        R"("item22":"Cloud","item23":"P-Wing","item24":"Star","item25":"Anchor","item26":"Hammer",)"
-                        R"("item27":"Whistle","item28":"Music Box"})"
-                        "\n"));
+    QCOMPARE(print.out, exampleJson);
 }
 
 void TestFceux::editedStatesLoadInFceux_data()

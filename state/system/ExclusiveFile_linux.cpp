@@ -70,14 +70,9 @@ bool lockRecords(int fd, ExclusiveFile::Mode mode)
     return (errno == EAGAIN || errno == EACCES) && ::fstatfs(fd, &fs) == 0 && fs.f_type == NFS_SUPER_MAGIC;
 }
 
-} // namespace
-
-FileLook LookAt(const QString &fileName)
+FileLook lookOf(const struct stat &st)
 {
     FileLook look;
-    struct stat st;
-    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
-        return look;
     look.found = true;
     look.device = static_cast<std::uint64_t>(st.st_dev);
     look.file = static_cast<std::uint64_t>(st.st_ino);
@@ -85,6 +80,16 @@ FileLook LookAt(const QString &fileName)
     look.modified = nanoseconds(st.st_mtim);
     look.changed = nanoseconds(st.st_ctim);
     return look;
+}
+
+} // namespace
+
+FileLook LookAt(const QString &fileName)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(fileName).constData(), &st) != 0)
+        return FileLook();
+    return lookOf(st);
 }
 
 ExclusiveFile::~ExclusiveFile()
@@ -158,17 +163,10 @@ bool ExclusiveFile::close()
 
 FileLook ExclusiveFile::look() const
 {
-    FileLook look;
     struct stat st;
     if (::fstat(m_fd, &st) != 0)
-        return look;
-    look.found = true;
-    look.device = static_cast<std::uint64_t>(st.st_dev);
-    look.file = static_cast<std::uint64_t>(st.st_ino);
-    look.size = static_cast<qint64>(st.st_size);
-    look.modified = nanoseconds(st.st_mtim);
-    look.changed = nanoseconds(st.st_ctim);
-    return look;
+        return FileLook();
+    return lookOf(st);
 }
 
 namespace {

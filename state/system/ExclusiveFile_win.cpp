@@ -22,24 +22,30 @@ qint64 quad(DWORD high, DWORD low)
     return static_cast<qint64>((std::uint64_t(high) << 32) | low);
 }
 
+FileLook lookOf(HANDLE handle)
+{
+    FileLook look;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(handle, &info))
+        return look;
+    look.found = true;
+    look.device = info.dwVolumeSerialNumber;
+    look.file = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    look.size = quad(info.nFileSizeHigh, info.nFileSizeLow);
+    // 100 ns steps
+    look.modified = quad(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) * 100;
+    look.changed = look.modified;
+    return look;
+}
+
 } // namespace
 
 FileLook LookAt(const QString &fileName)
 {
-    FileLook look;
     HANDLE found = lookUp(fileName);
     if (found == INVALID_HANDLE_VALUE)
-        return look;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileInformationByHandle(found, &info)) {
-        look.found = true;
-        look.device = info.dwVolumeSerialNumber;
-        look.file = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-        look.size = quad(info.nFileSizeHigh, info.nFileSizeLow);
-        // 100 ns steps
-        look.modified = quad(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) * 100;
-        look.changed = look.modified;
-    }
+        return FileLook();
+    const FileLook look = lookOf(found);
     ::CloseHandle(found);
     return look;
 }
@@ -135,17 +141,7 @@ bool ExclusiveFile::close()
 
 FileLook ExclusiveFile::look() const
 {
-    FileLook look;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(m_handle, &info))
-        return look;
-    look.found = true;
-    look.device = info.dwVolumeSerialNumber;
-    look.file = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    look.size = quad(info.nFileSizeHigh, info.nFileSizeLow);
-    look.modified = quad(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) * 100;
-    look.changed = look.modified;
-    return look;
+    return lookOf(m_handle);
 }
 
 Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, QString &why)
