@@ -1,4 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// GCC's array-bounds check, in the sanitizer build, takes the size-checked reads of
+// a state's header for reads of Qt's one-byte empty array.
+#pragma GCC diagnostic ignored "-Warray-bounds"
+
 #include "SaveFormats.h"
 
 #include "LittleEndian.h"
@@ -125,18 +129,16 @@ public:
 
     Decoded decode(const QByteArray &file) const override
     {
+        const bool compressed = isGzip(file);
+        QByteArray bytes = compressed ? Zlib::gunzip(file, MaxStateSize) : file;
+        if (compressed && !isMednafen(bytes))
+            throw FormatError(QStringLiteral("the gzip-compressed data is not a Mednafen save state"));
         Decoded state;
-        if (isGzip(file)) {
-            state.bytes = Zlib::gunzip(file, MaxStateSize);
-            if (!isMednafen(state.bytes))
-                throw FormatError(QStringLiteral("the gzip-compressed data is not a Mednafen save state"));
-            state.form = QStringLiteral("compressed");
-        } else {
-            state.bytes = file;
+        state.layout = walk(bytes);
+        state.bytes = std::move(bytes);
+        if (!compressed)
             state.inPlaceAt = 0;
-            state.form = QStringLiteral("uncompressed");
-        }
-        state.layout = walk(state.bytes);
+        state.form = compressed ? QStringLiteral("compressed") : QStringLiteral("uncompressed");
         return state;
     }
 
