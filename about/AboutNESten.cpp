@@ -48,18 +48,23 @@ TfrmAboutNESten::TfrmAboutNESten(const QByteArray &banner, QWidget *parent)
     linkFont.setUnderline(false);
     linkFont.setStrikeOut(false);
 
-    ui->Label1->setText(Description());
-
-    const QString visit = QStringLiteral("Visit my site for more save state editors ") + Maker::WebSite;
-    ui->WebLabel1->setText(visit);
-    ui->WebLabel1->setToolTip(visit);
-    ui->WebLabel1->SetSite(QString(Maker::WebSite));
-    const QString mail = QStringLiteral("Or email me at: ") + Maker::Email;
-    ui->WebLabel2->setText(mail);
-    ui->WebLabel2->setToolTip(mail);
-    ui->WebLabel2->SetSite(QStringLiteral("mailto:") + Maker::Email);
     for (QWidget *link : {ui->WebLabel1, ui->WebLabel2})
         link->setFont(linkFont);
+
+    // Each text may take the room down to the control below it, should the font at
+    // hand need more than the place it was laid out for.
+    const auto downTo = [](const QWidget *control, const QWidget *below) {
+        return QRect(control->pos(), QPoint(control->geometry().right(), below->y() - 1));
+    };
+    FitLabelText(*ui->Label1, Description(), downTo(ui->Label1, ui->WebLabel1));
+    const QString visit = QStringLiteral("Visit my site for more save state editors ") + Maker::WebSite;
+    ui->WebLabel1->setToolTip(visit);
+    FitLabelText(*ui->WebLabel1, visit, downTo(ui->WebLabel1, ui->WebLabel2));
+    ui->WebLabel1->SetSite(QString(Maker::WebSite));
+    const QString mail = QStringLiteral("Or email me at: ") + Maker::Email;
+    ui->WebLabel2->setToolTip(mail);
+    FitLabelText(*ui->WebLabel2, mail, downTo(ui->WebLabel2, ui->cmdClose));
+    ui->WebLabel2->SetSite(QStringLiteral("mailto:") + Maker::Email);
 
     connect(ui->cmdClose, &QPushButton::clicked, this, &TfrmAboutNESten::cmdCloseClick);
     FormCreate();
@@ -105,8 +110,9 @@ void TfrmAboutNESten::setVisible(bool visible)
 
 void TfrmAboutNESten::FormCreate()
 {
-    ui->lblName->setText(TApplication::Title());
-    ui->lblName->adjustSize();
+    // Sized to the title, across the window at most, above the description.
+    FitLabelText(*ui->lblName, TApplication::Title(),
+                 QRect(ui->lblName->pos(), QPoint(width() - 1 - ui->lblName->x(), ui->Label1->y() - 1)));
 }
 
 void TfrmAboutNESten::cmdCloseClick()

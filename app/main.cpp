@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AboutNESten.h"
 #include "Application.h"
+#include "Fonts.h"
 #include "SMB3.h"
 #include "StartUp.h"
 #include "Version.h"
@@ -52,6 +53,7 @@ int main(int argc, char *argv[])
     TApplication::setDesktopFileName(Quillborne::DesktopFileName);
     TApplication::setWindowIcon(ApplicationIcon());
     TApplication::SetTitle(QStringLiteral("Quillborne"));
+    AddLayoutFonts(); // before the windows, which use them
 
     TfrmSMB3 editor; // created first: the main window
     frmSMB3 = &editor;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFont>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -37,6 +38,9 @@ QStringList texts(std::initializer_list<const char *> list)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The program's own fonts: Wine's Tahoma, which fontconfig does not find.
+    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+    QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf"));
     constexpr int bar = 22;
     constexpr int edge = 1;
 

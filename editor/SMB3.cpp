@@ -97,9 +97,14 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     RxGradientCaption1->AttachTo(this, ui->Client->size());
     ui->Client->move(contentsRect().topLeft());
     // The labels size themselves to their text: the widths in SMB3.ui fit it only
-    // in the fonts they were laid out with, and Liberation Sans runs wider.
-    for (QLabel *label : {ui->lblLives, ui->lblSuit, ui->lblCoins, ui->lblCards, ui->lblItems})
-        label->adjustSize();
+    // in the fonts they were laid out with, and Liberation Sans runs wider. Each may
+    // take the room left of the boxes, down to the next label.
+    const QList<QLabel *> labels = {ui->lblLives, ui->lblSuit, ui->lblCoins, ui->lblCards, ui->lblItems};
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const int below = i + 1 < labels.size() ? labels[i + 1]->y() : ui->cbItem1->y();
+        FitLabelText(*labels[i], labels[i]->text(),
+                     QRect(labels[i]->pos(), QPoint(ui->txtLives->x() - 1, below - 1)));
+    }
 
     cdcLoadSTA->setObjectName(QStringLiteral("cdcLoadSTA"));
     cdcLoadSTA->SetTitle(QStringLiteral("Please choose a save state"));
@@ -316,6 +321,7 @@ void TfrmSMB3::watch(const QString &fileName)
         m_watcher->removePaths(m_watcher->directories());
     m_quiet.stop();
     m_watched = fileName;
+    m_watching = {};
     if (fileName.isEmpty())
         return;
     // The folder too: a save through a new file renamed over the old one ends the
@@ -332,10 +338,21 @@ void TfrmSMB3::fileMayHaveChanged()
         m_refreshWaits = true;
         return;
     }
-    if (!m_watcher->files().contains(m_watched))
-        m_watcher->addPath(m_watched); // the file that has taken the old one's place
+    // The watch goes by the file, not by the names Qt lists: one on a file that
+    // another has replaced lives on, name and all, while any program holds the old
+    // file open. Until a look has told which file it is on, it starts afresh.
+    const auto watchAgain = [this] {
+        m_watcher->removePath(m_watched);
+        m_watcher->addPath(m_watched);
+    };
+    if (!m_watching.found)
+        watchAgain();
     // Another slot written in the same folder costs this one look.
     const FileLook now = LookAt(m_watched);
+    if (m_watching.found && now.found && (now.device != m_watching.device || now.file != m_watching.file))
+        watchAgain(); // the file that has taken the old one's place
+    if (now.found)
+        m_watching = now;
     if (now == m_seen)
         return;
     m_seen = now;
@@ -356,12 +373,21 @@ void TfrmSMB3::refresh()
     try {
         for (; next != unchanged.end(); ++next) {
             FieldRecord &field = **next;
-            // The box being edited keeps its cursor where the user put it.
+            // The box being edited keeps its cursor and selection where the user put
+            // them: a text selected whole, as Tab leaves it, stays ready to be typed over.
             QLineEdit *line = field.control->hasFocus() ? field.control->findChild<QLineEdit *>() : nullptr;
             const int cursor = line ? line->cursorPosition() : 0;
+            const int anchor = !line || !line->hasSelectedText() ? cursor
+                : line->selectionStart() == cursor                ? line->selectionEnd()
+                                                                  : line->selectionStart();
+            const bool whole = line && line->hasSelectedText() && line->selectedText() == line->text();
             readField(file, field);
-            if (line)
-                line->setCursorPosition(cursor);
+            if (whole) {
+                line->selectAll();
+            } else if (line) {
+                const auto end = static_cast<int>(line->text().size());
+                line->setSelection(qMin(anchor, end), qMin(cursor, end) - qMin(anchor, end));
+            }
         }
     } catch (const EStreamError &) {
         for (; next != unchanged.end(); ++next)

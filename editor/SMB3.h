@@ -123,6 +123,7 @@ private:
     QTimer m_quiet;
     QString m_watched;
     FileLook m_seen; // the watched file when its fields were last read
+    FileLook m_watching; // the file the watch is on; not found until the first check knows it
     int m_commands = 0;
     bool m_refreshWaits = false;
     bool m_placed = false;

@@ -105,14 +105,25 @@ private:
     bool m_holds;
 };
 
-// Another process holding a record lock on the whole file, as a program that locks
-// with lockf or fcntl (Posix) or with an open file description lock (Ofd) does.
-class RecordLockHolder
+// Another process that keeps a file open until this object ends, as the emulator
+// or any other reader may; with a record lock on the whole file when asked.
+class OtherProcessHolding
 {
 public:
-    enum Kind { Posix, Ofd };
+    ~OtherProcessHolding()
+    {
+        ::close(m_release); // the child ends, and its handle and lock with it
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+    }
+    OtherProcessHolding(const OtherProcessHolding &) = delete;
+    OtherProcessHolding &operator=(const OtherProcessHolding &) = delete;
+    // The file is open there, and locked if asked.
+    bool holds() const { return m_holds; }
 
-    RecordLockHolder(const QString &path, Kind kind)
+protected:
+    // command: F_SETLK or F_OFD_SETLK with a lock of type, or -1 for none.
+    OtherProcessHolding(const QString &path, int access, int command, short type)
     {
         const QByteArray name = QFile::encodeName(path);
         int ready[2];
@@ -123,11 +134,11 @@ public:
         if (m_child == 0) {
             // The test has threads: only calls that are safe after fork() from here.
             ::close(release[1]);
-            const int fd = ::open(name.constData(), O_RDWR);
+            const int fd = ::open(name.constData(), access);
             struct flock whole = {};
-            whole.l_type = F_WRLCK;
+            whole.l_type = type;
             whole.l_whence = SEEK_SET;
-            const char held = fd >= 0 && ::fcntl(fd, kind == Posix ? F_SETLK : F_OFD_SETLK, &whole) == 0;
+            const char held = fd >= 0 && (command < 0 || ::fcntl(fd, command, &whole) == 0);
             if (::write(ready[1], &held, 1) != 1)
                 ::_exit(1);
             char end;
@@ -142,20 +153,38 @@ public:
         ::close(ready[0]);
         m_release = release[1];
     }
-    ~RecordLockHolder()
-    {
-        ::close(m_release); // the child ends and its lock with it
-        if (m_child > 0)
-            ::waitpid(m_child, nullptr, 0);
-    }
-    RecordLockHolder(const RecordLockHolder &) = delete;
-    RecordLockHolder &operator=(const RecordLockHolder &) = delete;
-    bool holds() const { return m_holds; }
 
 private:
     pid_t m_child = -1;
     int m_release = -1;
     bool m_holds = false;
+};
+
+// Another process holding a record lock on the whole file, as a program that locks
+// with lockf or fcntl (Posix) or with an open file description lock (Ofd) does: a
+// writer's lock, which keeps everyone else out, or a reader's, which keeps out
+// writers only.
+class RecordLockHolder : public OtherProcessHolding
+{
+public:
+    enum Kind { Posix, Ofd };
+    enum Lock { Write = F_WRLCK, Read = F_RDLCK };
+
+    RecordLockHolder(const QString &path, Kind kind, Lock lock = Write)
+        : OtherProcessHolding(path, lock == Read ? O_RDONLY : O_RDWR, kind == Posix ? F_SETLK : F_OFD_SETLK,
+                              static_cast<short>(lock))
+    {
+    }
+};
+
+// Another process that merely has the file open, with no lock.
+class OpenElsewhere : public OtherProcessHolding
+{
+public:
+    explicit OpenElsewhere(const QString &path)
+        : OtherProcessHolding(path, O_RDONLY, -1, F_UNLCK)
+    {
+    }
 };
 
 // Sets or clears the immutable attribute; false where the file system or the

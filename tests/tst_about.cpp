@@ -16,6 +16,7 @@
 
 #include <QCursor>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -364,6 +365,9 @@ void TestAbout::windowAsDesigned()
     auto *link = qobject_cast<TWebLabel *>(control);
     if (!link) {
         QCOMPARE(label->font(), about.font());
+        // The face that draws it: Arial's metric twin, the package's fonts-liberation2.
+        QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(label->toolTip(), QString()); // nothing was cut off
         return;
     }
     QCOMPARE(link->toolTip(), text);
@@ -378,6 +382,7 @@ void TestAbout::windowAsDesigned()
     QCOMPARE(link->ClickColor(), TWebLabel().ClickColor());
     QCOMPARE(link->EnableHover(), TWebLabel().EnableHover());
     QCOMPARE(link->font().family(), QStringLiteral("Tahoma"));
+    QCOMPARE(QFontInfo(link->font()).family(), QStringLiteral("Tahoma")); // Wine's, the suite's fonts have none
     QCOMPARE(link->font().styleHint(), QFont::SansSerif);
     QCOMPARE(link->font().pixelSize(), 11);
     QVERIFY(!link->font().bold() && !link->font().italic() && !link->font().underline());

@@ -8,7 +8,9 @@
 
 #include <QAbstractItemView>
 #include <QClipboard>
+#include <QFontInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyleOptionSpinBox>
@@ -118,6 +120,9 @@ private Q_SLOTS:
     void listIndexOutsideEntriesClearsSelection();
     void openListEntriesAreItemHeightHigh_data();
     void openListEntriesAreItemHeightHigh();
+
+    void labelTextFits_data();
+    void labelTextFits();
 };
 
 void TestControls::setValueClamps_data()
@@ -421,6 +426,65 @@ void TestControls::openListEntriesAreItemHeightHigh()
     }
     list->hidePopup();
     QTRY_VERIFY(!view->isVisible());
+}
+
+void TestControls::labelTextFits_data()
+{
+    QTest::addColumn<bool>("wordWrap");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry"); // as laid out
+    QTest::addColumn<QRect>("room");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QRect>("fitted");
+    QTest::addColumn<QString>("toolTip");
+
+    // Liberation Sans, 11 pixels: lines 13 pixels apart.
+    const QString visit = QStringLiteral("Visit my site for more save state editors https://quillborne.github.io");
+    QTest::newRow("wrapped, fits: keeps its size") << true << visit << QRect(8, 168, 305, 26) << QRect(8, 168, 305, 32)
+                                                  << visit << QRect(8, 168, 305, 26) << QString();
+    QTest::newRow("wrapped, grows into the room") << true << visit << QRect(8, 8, 150, 24) << QRect(8, 8, 150, 60)
+                                                 << visit << QRect(8, 8, 150, 39) << QString();
+    QTest::newRow("wrapped, cut after the last whole line")
+        << true << visit << QRect(8, 8, 150, 13) << QRect(8, 8, 150, 30)
+        << QStringLiteral("Visit my site for more save\nstate editors https://quillborn\u2026") << QRect(8, 8, 150, 26)
+        << visit;
+    QTest::newRow("paragraphs, cut where one ends") << true << QStringLiteral("One.\n\nTwo.\n\nThree.")
+        << QRect(0, 0, 100, 13) << QRect(0, 0, 100, 40) << QStringLiteral("One.\n\nTwo. Three.")
+        << QRect(0, 0, 100, 39) << QStringLiteral("One.\n\nTwo.\n\nThree.");
+    QTest::newRow("one line, sized to its text") << false << QStringLiteral("Coins:") << QRect(0, 56, 30, 14)
+                                                << QRect(0, 56, 48, 24) << QStringLiteral("Coins:")
+                                                << QRect(0, 56, 32, 13) << QString();
+    QTest::newRow("one line, longer than its room") << false << visit << QRect(0, 56, 30, 14) << QRect(0, 56, 100, 24)
+                                                   << QStringLiteral("Visit my site for m\u2026") << QRect(0, 56, 98, 13) << visit;
+}
+
+// A label's text in a font other than the one it was laid out for: it grows within
+// its room, or shows whole lines up to "…", the whole text in its tooltip.
+void TestControls::labelTextFits()
+{
+    QFETCH(bool, wordWrap);
+    QFETCH(QString, text);
+    QFETCH(QRect, geometry);
+    QFETCH(QRect, room);
+    QFETCH(QString, shown);
+    QFETCH(QRect, fitted);
+    QFETCH(QString, toolTip);
+    QWidget window;
+    window.setFont(PixelFont(QStringLiteral("Arial"), 11));
+    window.resize(400, 300);
+    auto *label = new QLabel(&window);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(wordWrap);
+    label->setGeometry(geometry);
+    QCOMPARE(QFontInfo(label->font()).family(), QStringLiteral("Liberation Sans"));
+
+    FitLabelText(*label, text, room);
+    QCOMPARE(label->text(), shown);
+    QCOMPARE(label->geometry(), fitted);
+    QCOMPARE(label->toolTip(), toolTip);
+    if (wordWrap)
+        QVERIFY(label->heightForWidth(label->width()) <= label->height());
 }
 
 QUILLBORNE_TEST_MAIN(TestControls)

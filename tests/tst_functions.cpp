@@ -13,7 +13,19 @@
 
 namespace {
 
-enum class Target { Missing, Directory, Fifo, Locked, SharedLocked, PosixLocked, OfdLocked, ShortFile };
+// PosixLocked and OfdLocked: a writer's record lock; the ReadLocked ones a reader's.
+enum class Target {
+    Missing,
+    Directory,
+    Fifo,
+    Locked,
+    SharedLocked,
+    PosixLocked,
+    OfdLocked,
+    PosixReadLocked,
+    OfdReadLocked,
+    ShortFile
+};
 enum class Op { Read, Write };
 
 } // namespace
@@ -131,6 +143,10 @@ void TestFunctions::failures_data()
     QTest::newRow("write POSIX-locked by another process") << Target::PosixLocked << Op::Write << cannotOpen;
     QTest::newRow("read OFD-locked by another process") << Target::OfdLocked << Op::Read << cannotOpen;
     QTest::newRow("write OFD-locked by another process") << Target::OfdLocked << Op::Write << cannotOpen;
+    // A reader's lock keeps out writers, though not readers.
+    QTest::newRow("write POSIX-read-locked by another process") << Target::PosixReadLocked << Op::Write
+                                                                << cannotOpen;
+    QTest::newRow("write OFD-read-locked by another process") << Target::OfdReadLocked << Op::Write << cannotOpen;
     QTest::newRow("read past the end") << Target::ShortFile << Op::Read
         << QStringLiteral("Cannot read byte 14068 of file %1: the file is too short");
     QTest::newRow("write past the end, not lengthened") << Target::ShortFile << Op::Write
@@ -170,6 +186,13 @@ void TestFunctions::failures()
     case Target::OfdLocked:
         recordLock = std::make_unique<RecordLockHolder>(
             path, target == Target::PosixLocked ? RecordLockHolder::Posix : RecordLockHolder::Ofd);
+        QVERIFY(recordLock->holds());
+        break;
+    case Target::PosixReadLocked:
+    case Target::OfdReadLocked:
+        recordLock = std::make_unique<RecordLockHolder>(
+            path, target == Target::PosixReadLocked ? RecordLockHolder::Posix : RecordLockHolder::Ofd,
+            RecordLockHolder::Read);
         QVERIFY(recordLock->holds());
         break;
     case Target::ShortFile:
@@ -329,7 +352,11 @@ void TestFunctions::checkWritable_data()
         << QStringLiteral("Cannot write byte 1875 of file %1: the file is too short");
     QTest::newRow("held by another program") << qint64(16 * 1024) << Target::SharedLocked
         << QStringLiteral("Cannot open file %1");
-    QTest::newRow("read-locked by another process") << qint64(16 * 1024) << Target::PosixLocked
+    QTest::newRow("write-locked by another process") << qint64(16 * 1024) << Target::PosixLocked
+        << QStringLiteral("Cannot open file %1");
+    QTest::newRow("read-locked by another process, POSIX") << qint64(16 * 1024) << Target::PosixReadLocked
+        << QStringLiteral("Cannot open file %1");
+    QTest::newRow("read-locked by another process, OFD") << qint64(16 * 1024) << Target::OfdReadLocked
         << QStringLiteral("Cannot open file %1");
 }
 
@@ -347,6 +374,11 @@ void TestFunctions::checkWritable()
         QVERIFY(lock->holds());
     } else if (locked == Target::PosixLocked) {
         recordLock = std::make_unique<RecordLockHolder>(file.path(), RecordLockHolder::Posix);
+        QVERIFY(recordLock->holds());
+    } else if (locked == Target::PosixReadLocked || locked == Target::OfdReadLocked) {
+        recordLock = std::make_unique<RecordLockHolder>(
+            file.path(), locked == Target::PosixReadLocked ? RecordLockHolder::Posix : RecordLockHolder::Ofd,
+            RecordLockHolder::Read);
         QVERIFY(recordLock->holds());
     }
 

@@ -31,6 +31,7 @@ QString notRead(const QString &path)
 
 Q_DECLARE_METATYPE(Write)
 Q_DECLARE_METATYPE(RecordLockHolder::Kind)
+Q_DECLARE_METATYPE(RecordLockHolder::Lock)
 
 class TestLiveFile : public QObject
 {
@@ -41,6 +42,9 @@ private Q_SLOTS:
     void saveKeepsWhatAnotherProgramWrote();
     void windowFollowsTheFile_data();
     void windowFollowsTheFile();
+    void watchMovesOnWhileTheOldFileIsHeldOpen();
+    void refreshKeepsTheSelection_data();
+    void refreshKeepsTheSelection();
     void refreshThatFailsMarksWhatItCouldNotRead();
     void changeElsewhereInTheFolderReadsNothing();
     void refreshWaitsForTheCommand();
@@ -125,6 +129,81 @@ void TestLiveFile::windowFollowsTheFile()
     QCOMPARE(editor.errors, QStringList());
 }
 
+// Another program still has the replaced file open, so the watch on it lives on
+// under the same name; the window must still follow the file that took its place.
+void TestLiveFile::watchMovesOnWhileTheOldFileIsHeldOpen()
+{
+    SaveStateFixture file;
+    QByteArray theirs = exampleState(file);
+    Editor editor;
+    editor.load(file.path());
+    const OpenElsewhere reader(file.path());
+    QVERIFY(reader.holds());
+
+    theirs[1875] = 35;
+    saveThroughNewFile(file.path(), theirs);
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("35"));
+
+    theirs[14034] = 8; // item 1: P-Wing
+    file.write(theirs); // in place, into the new file
+    QTRY_COMPARE(editor.list(QStringLiteral("cbItem1"))->currentText(), QStringLiteral("P-Wing"));
+    theirs[14068] = 12; // and once more
+    file.write(theirs);
+    QTRY_COMPARE(editor.box("txtCoins")->text(), QStringLiteral("12"));
+    QCOMPARE(editor.errors, QStringList());
+}
+
+void TestLiveFile::refreshKeepsTheSelection_data()
+{
+    QTest::addColumn<bool>("tabIn"); // else the last digit, selected with Shift+Left
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("typed"); // after the refresh, with 7
+    QTest::newRow("all of it, as Tab leaves it") << true << QStringLiteral("35") << QStringLiteral("7");
+    QTest::newRow("the last digit") << false << QStringLiteral("5") << QStringLiteral("37");
+}
+
+// On the X server's keyboard: the selection in the box being edited outlives a
+// refresh, so the next digit replaces what is selected rather than joining it.
+void TestLiveFile::refreshKeepsTheSelection()
+{
+    QFETCH(bool, tabIn);
+    QFETCH(QString, selected);
+    QFETCH(QString, typed);
+    SaveStateFixture file;
+    QByteArray theirs = exampleState(file);
+    theirs[1875] = 15;
+    file.write(theirs);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(file.path());
+    QLineEdit *lives = editor.box("txtLives")->findChild<QLineEdit *>();
+    if (tabIn) {
+        Editor::focus(editor.get(QStringLiteral("cmdAbout")));
+        QVERIFY(XServer::keyClick(XServer::Key::Tab));
+        QTRY_VERIFY(editor.box("txtLives")->hasFocus());
+        QCOMPARE(lives->selectedText(), QStringLiteral("15"));
+    } else {
+        Editor::focus(editor.box("txtLives"));
+        QVERIFY(XServer::keyClick(XServer::Key::End));
+        QVERIFY(XServer::keyClick(XServer::Key::Left, Qt::ShiftModifier));
+        QCOMPARE(lives->selectedText(), QStringLiteral("5"));
+    }
+
+    theirs[1875] = 35;
+    theirs[14034] = 3; // item 1: Leaf
+    file.write(theirs);
+    QTRY_COMPARE(editor.list(QStringLiteral("cbItem1"))->currentText(), QStringLiteral("Leaf"));
+    QCOMPARE(lives->text(), QStringLiteral("35"));
+    QCOMPARE(lives->selectedText(), selected);
+    QVERIFY(XServer::keyClick(XServer::Key::Char('7')));
+    QCOMPARE(lives->text(), typed);
+
+    editor.save();
+    theirs[1875] = static_cast<char>(typed.toInt());
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), theirs);
+}
+
 void TestLiveFile::refreshThatFailsMarksWhatItCouldNotRead()
 {
     SaveStateFixture file;
@@ -200,24 +279,33 @@ void TestLiveFile::refreshWaitsForTheCommand()
 void TestLiveFile::recordLockedFileIsRefused_data()
 {
     QTest::addColumn<RecordLockHolder::Kind>("kind");
-    QTest::newRow("POSIX lock") << RecordLockHolder::Posix;
-    QTest::newRow("open file description lock") << RecordLockHolder::Ofd;
+    QTest::addColumn<RecordLockHolder::Lock>("lock");
+    QTest::newRow("POSIX lock") << RecordLockHolder::Posix << RecordLockHolder::Write;
+    QTest::newRow("open file description lock") << RecordLockHolder::Ofd << RecordLockHolder::Write;
+    QTest::newRow("POSIX read lock") << RecordLockHolder::Posix << RecordLockHolder::Read;
+    QTest::newRow("open file description read lock") << RecordLockHolder::Ofd << RecordLockHolder::Read;
 }
 
+// A writer's lock keeps out Save and Load; a reader's keeps out Save only.
 void TestLiveFile::recordLockedFileIsRefused()
 {
     QFETCH(RecordLockHolder::Kind, kind);
+    QFETCH(RecordLockHolder::Lock, lock);
     SaveStateFixture file;
     const QByteArray before = exampleState(file);
     Editor editor;
     editor.load(file.path());
     editor.type("txtLives", QStringLiteral("77"));
 
-    const RecordLockHolder lock(file.path(), kind);
-    QVERIFY(lock.holds());
+    const RecordLockHolder holder(file.path(), kind, lock);
+    QVERIFY(holder.holds());
     editor.save();
     editor.load(file.path());
-    QCOMPARE(editor.errors, (QStringList{cannotOpen(file.path()), cannotOpen(file.path())}));
+    QStringList refused{cannotOpen(file.path())};
+    if (lock == RecordLockHolder::Write)
+        refused << cannotOpen(file.path());
+    QCOMPARE(editor.errors, refused);
+    QCOMPARE(editor.box("txtLives")->text(), lock == RecordLockHolder::Write ? QStringLiteral("77") : QStringLiteral("5"));
     QCOMPARE(file.bytes(), before);
 }
 

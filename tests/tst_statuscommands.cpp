@@ -26,6 +26,8 @@ QByteArray changed(QByteArray bytes, const Changes &changes)
 enum class Target {
     Example, // the example save state
     Locked,  // the example, held by another process
+    PosixReadLocked, // the example, with a reader's record lock (lockf, fcntl) of another process
+    OfdReadLocked,   // the same with an open file description lock
     Short,   // 2000 bytes: lives and suit inside, the rest beyond the end
     Missing, // no file of that name
     Fceux,   // a compressed FCEUX state with the example status; changes are to its decoded state
@@ -124,6 +126,16 @@ void TestStatusCommands::commandLine_data()
                                  << QByteArray("quillborne: --set life=3: there is no field 'life'; the fields are "
                                                "lives, suit, coins, card1 to card3, item1 to item28.\n")
                                  << Changes{};
+    QTest::newRow("a key that is only the start of a field's name")
+        << Target::Example << Changes{} << args({"--set", "liv=3", "FILE"}) << 2 << QByteArray()
+        << QByteArray("quillborne: --set liv=3: there is no field 'liv'; the fields are "
+                      "lives, suit, coins, card1 to card3, item1 to item28.\n")
+        << Changes{};
+    QTest::newRow("a key with more after a field's name")
+        << Target::Example << Changes{} << args({"--set", "lives2=3", "FILE"}) << 2 << QByteArray()
+        << QByteArray("quillborne: --set lives2=3: there is no field 'lives2'; the fields are "
+                      "lives, suit, coins, card1 to card3, item1 to item28.\n")
+        << Changes{};
     QTest::newRow("100 lives") << Target::Example << Changes{} << args({"--set", "lives=100", "FILE"}) << 2
                                << QByteArray()
                                << QByteArray("quillborne: --set lives=100: lives takes a number from 0 to 99.\n")
@@ -247,6 +259,19 @@ void TestStatusCommands::commandLine_data()
                                      << QByteArray("Cannot open file FILE.\n") << Changes{};
     QTest::newRow("locked, print") << Target::Locked << Changes{} << args({"--print", "FILE"}) << 1 << QByteArray()
                                    << QByteArray("Cannot open file FILE.\n") << Changes{};
+    // A reader's lock keeps out whatever writes, and the check before it; other readers share the file.
+    QTest::newRow("read-locked (POSIX), set") << Target::PosixReadLocked << Changes{}
+                                              << args({"--set", "lives=1", "FILE"}) << 1 << QByteArray()
+                                              << QByteArray("Cannot open file FILE.\n") << Changes{};
+    QTest::newRow("read-locked (OFD), set") << Target::OfdReadLocked << Changes{}
+                                            << args({"--set", "lives=1", "--set", "item1=Leaf", "FILE"}) << 1
+                                            << QByteArray() << QByteArray("Cannot open file FILE.\n") << Changes{};
+    QTest::newRow("read-locked (POSIX), dry run") << Target::PosixReadLocked << Changes{}
+                                                  << args({"--set", "lives=1", "--dry-run", "FILE"}) << 1
+                                                  << QByteArray() << QByteArray("Cannot open file FILE.\n")
+                                                  << Changes{};
+    QTest::newRow("read-locked (OFD), print") << Target::OfdReadLocked << Changes{} << args({"--print", "FILE"}) << 0
+                                              << examplePrint << QByteArray() << Changes{};
     QTest::newRow("too short, set: not even the byte inside")
         << Target::Short << Changes{} << args({"--set", "lives=1", "--set", "coins=1", "FILE"}) << 1 << QByteArray()
         << QByteArray("Cannot write byte 14068 of file FILE: the file is too short.\n") << Changes{};
@@ -289,7 +314,8 @@ void TestStatusCommands::commandLine()
 
     SaveStateFixture fixture(target == Target::Short ? 2000 : 16 * 1024);
     QByteArray bytes = fixture.bytes();
-    if (target == Target::Example || target == Target::Locked) {
+    const bool readLocked = target == Target::PosixReadLocked || target == Target::OfdReadLocked;
+    if (target == Target::Example || target == Target::Locked || readLocked) {
         bytes = changed(exampleState(fixture), before);
         fixture.write(bytes);
     }
@@ -305,12 +331,18 @@ void TestStatusCommands::commandLine()
     err.replace("FILE", QFile::encodeName(path)).replace("DIR", QFile::encodeName(fixture.dir()));
 
     std::optional<LockHolder> lock;
+    std::optional<RecordLockHolder> readLock;
     if (target == Target::Locked) {
         lock.emplace(path);
         QVERIFY(lock->holds());
+    } else if (readLocked) {
+        readLock.emplace(path, target == Target::PosixReadLocked ? RecordLockHolder::Posix : RecordLockHolder::Ofd,
+                         RecordLockHolder::Read);
+        QVERIFY(readLock->holds());
     }
     const Run run = runProgram(arguments, fixture.dir());
     lock.reset();
+    readLock.reset();
 
     QCOMPARE(run.err, err);
     QCOMPARE(run.out, out);

@@ -36,6 +36,7 @@ sed -n '/^EXIT STATUS$/,/^[A-Z]/p' "$work/page.txt" >"$work/statuses.txt"
 for status in 0 1 2; do
     grep -Eq "^ +$status +[A-Z]" "$work/statuses.txt" || fail "exit status $status not listed"
 done
+grep -Fq 'no display' "$work/statuses.txt" || fail "exit status 1 does not name the missing display"
 has "quillborne --set lives=99 --expect lives=4 'World 1.ss0'"
 
 [ $failed -eq 0 ] || { echo "--- the page as read:"; cat "$work/page.txt"; }

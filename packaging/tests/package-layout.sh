@@ -28,6 +28,10 @@ depends=$(field Depends)
 for lib in libc6 libjpeg62-turbo libqt6core6 libqt6gui6 libqt6widgets6; do
     echo "$depends" | grep -Eq "(^|, )$lib \(>= [^)]+\)" || fail "Depends lacks $lib: $depends"
 done
+# The fonts the windows were laid out in.
+for font in fonts-liberation2 fonts-wine; do
+    echo "$depends" | grep -Eq "(^|, )$font(,|$)" || fail "Depends lacks $font: $depends"
+done
 [ "$(field Recommends)" = qt6-wayland ] || fail "Recommends: $(field Recommends)"
 
 root="$work/root"
