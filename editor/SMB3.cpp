@@ -111,6 +111,9 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     // The format is read from the file whatever the entry: the patterns only
     // narrow the list.
     cdcLoadSTA->SetFilter(QStringLiteral("NESten Save State (*.ss*)|*.ss*|FCEUX Save State (*.fc?)|*.fc?|"
+                                         "Mednafen Save State (*.mc?)|*.mc?|"
+                                         "RetroArch Save State (*.state*)|*.state*|"
+                                         "Nestopia Save State (*.nst)|*.nst|"
                                          "All files (*)|*"));
 
     // In the order of the field map: lives, suit, coins, cards 1-3, items 1-28.

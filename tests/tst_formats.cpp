@@ -259,12 +259,7 @@ void TestFormats::otherEmulatorsStatesAreRefused_data()
 {
     QTest::addColumn<QByteArray>("magic");
     QTest::addColumn<QString>("what");
-    QTest::newRow("gzip") << QByteArray("\x1f\x8b\x08\x00", 4)
-                          << QStringLiteral("a gzip-compressed file (as Mednafen saves its states)");
-    QTest::newRow("RetroArch, compressed") << QByteArray("#RZIPv\x01#") << QStringLiteral("a compressed RetroArch save state");
-    QTest::newRow("RetroArch") << QByteArray("RASTATE\x01") << QStringLiteral("a RetroArch save state");
-    QTest::newRow("Mednafen") << QByteArray("MDFNSVST") << QStringLiteral("a Mednafen save state");
-    QTest::newRow("Nestopia") << QByteArray("NST\x1a", 4) << QStringLiteral("a Nestopia save state");
+    // Mednafen, RetroArch and Nestopia states: tst_moreformats.
     QTest::newRow("Mesen") << QByteArray("MST\x01") << QStringLiteral("a Mesen save state");
     QTest::newRow("Mesen 2") << QByteArray("MSS\x01") << QStringLiteral("a Mesen save state");
 }

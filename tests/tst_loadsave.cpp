@@ -468,7 +468,7 @@ void TestLoadSave::loadOnAnotherFilterReadsAndWritesNothing()
     const QByteArray bytes = exampleState(file);
     Editor editor;
     {
-        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 4));
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 7));
         editor.click("cmdLoad");
     }
     QCOMPARE(editor.errors, QStringList());
@@ -621,8 +621,10 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
     });
     editor.click("cmdLoad");
     QVERIFY(answer.answeredInTime());
-    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"),
-                                   QStringLiteral("FCEUX Save State (*.fc?)"), QStringLiteral("All files (*)")}));
+    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"), QStringLiteral("FCEUX Save State (*.fc?)"),
+                                   QStringLiteral("Mednafen Save State (*.mc?)"),
+                                   QStringLiteral("RetroArch Save State (*.state*)"),
+                                   QStringLiteral("Nestopia Save State (*.nst)"), QStringLiteral("All files (*)")}));
     QCOMPARE(selected, QStringLiteral("NESten Save State (*.ss*)"));
     QCOMPARE(editor.errors, QStringList());
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
@@ -635,7 +637,7 @@ void TestLoadSave::fceuxStatesLoadAndSave_data()
     QTest::addColumn<int>("entry"); // of the Load dialog
     QTest::newRow("compressed, on the FCEUX entry") << true << 2;
     QTest::newRow("compressed, on the NESten entry") << true << 1;
-    QTest::newRow("uncompressed, on All files") << false << 3;
+    QTest::newRow("uncompressed, on All files") << false << 6;
 }
 
 // The file says what it is, whichever entry of the dialog it was chosen on; Save

@@ -33,13 +33,8 @@ private:
 
 const std::vector<const SaveFormat *> &ForeignStates()
 {
-    static const ForeignFormat gzip(QByteArray("\x1f\x8b", 2), QStringLiteral("a gzip-compressed file (as Mednafen saves its states)"));
-    static const ForeignFormat rzip("#RZIPv", QStringLiteral("a compressed RetroArch save state"));
-    static const ForeignFormat retroArch("RASTATE", QStringLiteral("a RetroArch save state"));
-    static const ForeignFormat mednafen("MDFNSVST", QStringLiteral("a Mednafen save state"));
-    static const ForeignFormat nestopia(QByteArray("NST\x1a", 4), QStringLiteral("a Nestopia save state"));
     static const ForeignFormat mesen("MST", QStringLiteral("a Mesen save state"));
     static const ForeignFormat mesen2("MSS", QStringLiteral("a Mesen save state"));
-    static const std::vector<const SaveFormat *> all = {&gzip, &rzip, &retroArch, &mednafen, &nestopia, &mesen, &mesen2};
+    static const std::vector<const SaveFormat *> all = {&mesen, &mesen2};
     return all;
 }

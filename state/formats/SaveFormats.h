@@ -8,6 +8,9 @@
 // Every format the program knows, each made in a file of its own.
 const SaveFormat &NestenStates();
 const SaveFormat &FceuxStates();
+const SaveFormat &MednafenStates();
+const SaveFormat &RetroArchStates();
+const SaveFormat &NestopiaStates();
 const std::vector<const SaveFormat *> &ForeignStates();
 
 // The format of a file that starts with head. A file no other format claims is a

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace Zlib {
@@ -63,6 +64,71 @@ QByteArray compress(QByteArrayView data, int level)
     if (compress2(bytes(out.data()), &length, bytes(data.data()), static_cast<uLong>(data.size()), level) != Z_OK)
         throw FormatError(QStringLiteral("zlib cannot compress the state"));
     out.truncate(static_cast<qsizetype>(length));
+    return out;
+}
+
+QByteArray gunzip(QByteArrayView data, qint64 limit)
+{
+    if (data.size() > std::numeric_limits<uInt>::max())
+        throw FormatError(QStringLiteral("the compressed data is too long"));
+    z_stream z = {};
+    // 16 + 15: gzip only, with its header and trailer checked.
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK)
+        throw FormatError(QStringLiteral("zlib cannot start"));
+    z.next_in = bytes(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    // A state is rarely more than four times its gzip; one byte past the limit
+    // shows a stream that holds more.
+    QByteArray out(std::min<qint64>(limit + 1, std::max<qint64>(4 * data.size(), 64 * 1024)), Qt::Uninitialized);
+    int status = Z_OK;
+    for (;;) {
+        z.next_out = bytes(out.data() + z.total_out);
+        z.avail_out = static_cast<uInt>(out.size() - static_cast<qint64>(z.total_out));
+        status = inflate(&z, Z_FINISH);
+        if (status != Z_BUF_ERROR || z.avail_out != 0 || out.size() > limit)
+            break;
+        out.resize(std::min<qint64>(limit + 1, 2 * out.size()));
+    }
+    const qint64 produced = static_cast<qint64>(z.total_out);
+    const uInt left = z.avail_in;
+    const QString message = z.msg ? QString::fromLatin1(z.msg) : QString();
+    inflateEnd(&z);
+    if (produced > limit)
+        throw FormatError(QStringLiteral("the compressed data holds more than %1 bytes").arg(limit));
+    if (status == Z_DATA_ERROR) {
+        if (message == QLatin1String("incorrect data check"))
+            throw FormatError(QStringLiteral("the gzip checksum does not match the data"));
+        if (message == QLatin1String("incorrect length check"))
+            throw FormatError(QStringLiteral("the gzip length does not match the data"));
+        if (message == QLatin1String("incorrect header check") || message == QLatin1String("unknown compression method")
+            || message == QLatin1String("unknown header flags set") || message == QLatin1String("header crc mismatch"))
+            throw FormatError(QStringLiteral("the gzip header is damaged"));
+        throw FormatError(QStringLiteral("the compressed data is damaged"));
+    }
+    if (status != Z_STREAM_END)
+        throw FormatError(QStringLiteral("the compressed data ends early"));
+    if (left != 0)
+        throw FormatError(QStringLiteral("%1 bytes follow the compressed data").arg(left));
+    out.truncate(produced);
+    return out;
+}
+
+QByteArray gzip(QByteArrayView data, int level)
+{
+    z_stream z = {};
+    if (deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw FormatError(QStringLiteral("zlib cannot compress the state"));
+    QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size()))), Qt::Uninitialized);
+    z.next_in = bytes(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = bytes(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int status = deflate(&z, Z_FINISH);
+    const uLong produced = z.total_out;
+    deflateEnd(&z);
+    if (status != Z_STREAM_END)
+        throw FormatError(QStringLiteral("zlib cannot compress the state"));
+    out.truncate(static_cast<qsizetype>(produced));
     return out;
 }
 

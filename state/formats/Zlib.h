@@ -14,4 +14,12 @@ QByteArray inflateExactly(QByteArrayView data, qint64 size);
 // data as zlib's compress2() at level makes it.
 QByteArray compress(QByteArrayView data, int level);
 
+// The one gzip member that is all of data, inflated: at most limit bytes, its CRC-32
+// and length as the trailer gives them, and nothing after it.
+QByteArray gunzip(QByteArrayView data, qint64 limit);
+
+// data as one gzip member, as gzopen()'s "wb<level>" writes it: the header zlib
+// makes (no name, no time), deflate at level, CRC-32 and length.
+QByteArray gzip(QByteArrayView data, int level);
+
 } // namespace Zlib

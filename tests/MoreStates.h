@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QtEndian>
+
+#include <zlib.h>
+
+// Mednafen, RetroArch and Nestopia states for the tests: the fixtures the real
+// emulators made of the test cartridge, taken apart and put together here with
+// zlib's own calls, apart from the code under test.
+//
+// Where the fixtures keep the memories, as the emulators wrote them:
+// - Mednafen (raw, or once gunzipped; 14401 bytes): console RAM from byte 386,
+//   work RAM from byte 6087.
+// - RetroArch (plain, or once the RZIP is undone; 13328 bytes): RASTATE, block
+//   MEM from byte 8 with the Nestopia data (13301 bytes) from byte 16, END at
+//   13320. In the Nestopia data: console RAM from byte 56 (chunk CPU/RAM at 47,
+//   its flag at 55), work RAM from byte 4887 (chunk IMG/MPR/WRM at 4878, its flag
+//   at 4886); in the RetroArch state both 16 bytes later, 72 and 4903.
+
+namespace More {
+
+inline QByteArray fixture(const QString &name)
+{
+    QFile f(QStringLiteral(QUILLBORNE_MORE_FIXTURES "/") + name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline QByteArray u32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+inline QByteArray withU32(QByteArray bytes, qsizetype at, quint32 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+    return bytes;
+}
+
+inline QByteArray withByte(QByteArray bytes, qsizetype at, int value)
+{
+    bytes[at] = char(value);
+    return bytes;
+}
+
+// What the test cartridge writes: from $0200 of the console RAM and in all of the
+// work RAM each byte is the low byte of its address EOR its page, then lives 5,
+// suit 3, coins 42, cards 1 0 3 and item i = i mod 14.
+inline QByteArray cartridgeConsoleRam()
+{
+    QByteArray ram(0x600, '\0');
+    for (int a = 0x200; a < 0x800; ++a)
+        ram[a - 0x200] = char((a & 0xFF) ^ (a >> 8));
+    ram[0x736 - 0x200] = 5;
+    ram[0x746 - 0x200] = 3;
+    return ram;
+}
+
+inline QByteArray cartridgeWorkRam()
+{
+    QByteArray ram(0x2000, '\0');
+    for (int a = 0x6000; a < 0x8000; ++a)
+        ram[a - 0x6000] = char((a & 0xFF) ^ (a >> 8));
+    ram[0x1DA2] = 42;
+    ram[0x1D9C] = 1;
+    ram[0x1D9D] = 0;
+    ram[0x1D9E] = 3;
+    for (int i = 0; i < 28; ++i)
+        ram[0x1D80 + i] = char(i % 14);
+    return ram;
+}
+
+inline QByteArray zlibStream(const QByteArray &data, int level)
+{
+    uLongf length = compressBound(uLong(data.size()));
+    QByteArray out(qsizetype(length), '\0');
+    compress2(reinterpret_cast<Bytef *>(out.data()), &length, reinterpret_cast<const Bytef *>(data.constData()),
+              uLong(data.size()), level);
+    out.truncate(qsizetype(length));
+    return out;
+}
+
+// The one zlib (windowBits 15) or gzip (31) stream that is all of data, inflated;
+// empty when it is not one.
+inline QByteArray inflated(const QByteArray &data, int windowBits = 15)
+{
+    z_stream z = {};
+    if (inflateInit2(&z, windowBits) != Z_OK)
+        return QByteArray();
+    QByteArray out(64 * 1024 * 1024, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const int status = inflate(&z, Z_FINISH);
+    const bool whole = status == Z_STREAM_END && z.avail_in == 0;
+    out.truncate(qsizetype(z.total_out));
+    inflateEnd(&z);
+    return whole ? out : QByteArray();
+}
+
+// As Mednafen's gzopen(…, "wb6") writes a state.
+inline QByteArray gzipped(const QByteArray &data)
+{
+    z_stream z = {};
+    deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+inline QByteArray gunzipped(const QByteArray &file)
+{
+    return inflated(file, 31);
+}
+
+// RZIP chunks of data, each a zlib stream at level 6 as RetroArch writes them.
+inline QByteArray rzipChunks(const QByteArray &data, qsizetype chunkSize)
+{
+    QByteArray out;
+    for (qsizetype at = 0; at < data.size(); at += chunkSize) {
+        const QByteArray stream = zlibStream(data.mid(at, chunkSize), 6);
+        out += u32(quint32(stream.size())) + stream;
+    }
+    return out;
+}
+
+inline QByteArray rzipHeader(quint32 chunkSize, quint64 total)
+{
+    QByteArray header("#RZIPv\x01#");
+    header += u32(chunkSize);
+    header += u32(quint32(total)) + u32(quint32(total >> 32));
+    return header;
+}
+
+inline QByteArray rzipped(const QByteArray &data, quint32 chunkSize = 128 * 1024)
+{
+    return rzipHeader(chunkSize, quint64(data.size())) + rzipChunks(data, chunkSize);
+}
+
+// What an RZIP file holds; empty when it is no such file.
+inline QByteArray unrzipped(const QByteArray &file)
+{
+    if (file.size() < 20 || !file.startsWith("#RZIPv\x01#"))
+        return QByteArray();
+    const qsizetype total = qsizetype(qFromLittleEndian<quint64>(file.constData() + 12));
+    QByteArray out;
+    for (qsizetype at = 20; at + 4 <= file.size();) {
+        const qsizetype size = qFromLittleEndian<quint32>(file.constData() + at);
+        out += inflated(file.mid(at + 4, size));
+        at += 4 + size;
+    }
+    return out.size() == total ? out : QByteArray();
+}
+
+// Nestopia's chunks.
+inline QByteArray chunk(const QByteArray &id, const QByteArray &payload)
+{
+    return id.leftJustified(4, '\0', true) + u32(quint32(payload.size())) + payload;
+}
+
+// A memory chunk's payload as Nestopia writes it, with or without compression.
+inline QByteArray memoryPayload(const QByteArray &memory, bool compressed)
+{
+    return compressed ? '\x01' + zlibStream(memory, Z_BEST_COMPRESSION) : '\0' + memory;
+}
+
+// The fixture's Nestopia data with ram and workRam as whole chunks in place of its
+// own CPU/RAM and IMG/MPR/WRM chunks; every other chunk as RetroArch's Nestopia
+// core wrote it.
+inline QByteArray nestopiaData(const QByteArray &ramChunk, const QByteArray &workRamChunk)
+{
+    const QByteArray data = fixture(QStringLiteral("retroarch/status-plain.state")).mid(16, 13301);
+    const QByteArray cpu = chunk("CPU", data.mid(32, 15) + ramChunk + data.mid(2104, 29)); // REG, RAM, FRM, CLK
+    const QByteArray image = chunk("IMG", chunk("MPR", workRamChunk + data.mid(13079, 194)));
+    return chunk(QByteArray("NST\x1a", 4), data.mid(8, 16) + cpu + data.mid(2133, 2729) + image + data.mid(13273, 28));
+}
+
+// The memories RetroArch's Nestopia core saved in the plain fixture.
+inline QByteArray nestopiaRam()
+{
+    return fixture(QStringLiteral("retroarch/status-plain.state")).mid(72, 0x800);
+}
+
+inline QByteArray nestopiaWorkRam()
+{
+    return fixture(QStringLiteral("retroarch/status-plain.state")).mid(4903, 0x2000);
+}
+
+inline QByteArray nestopiaState(bool compressedRam, bool compressedWorkRam)
+{
+    return nestopiaData(chunk("RAM", memoryPayload(nestopiaRam(), compressedRam)),
+                        chunk("WRM", memoryPayload(nestopiaWorkRam(), compressedWorkRam)));
+}
+
+// A RetroArch state around core data: RASTATE, MEM, the blocks in between, END.
+inline QByteArray rastate(const QByteArray &core, const QByteArray &between = QByteArray())
+{
+    const QByteArray padding((8 - core.size() % 8) % 8, '\0');
+    return "RASTATE\x01" + QByteArray("MEM ") + u32(quint32(core.size())) + core + padding + between
+        + QByteArray("END ") + u32(0);
+}
+
+} // namespace More

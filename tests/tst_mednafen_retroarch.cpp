@@ -1,0 +1,229 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real emulators: Debian's Mednafen, and RetroArch with the Nestopia core,
+// make states of the test cartridge, and load the states the editor wrote and
+// save them again. Tests run under an X server, as the emulators need one.
+#include "EditorFixture.h"
+#include "MoreStates.h"
+#include "ProgramRun.h"
+#include "SaveStateFixture.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace More;
+
+namespace {
+
+struct Script
+{
+    int exitCode = -1;
+    QByteArray err;
+};
+
+Script runScript(const QString &script, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("bash"), QStringList{QStringLiteral(QUILLBORNE_EMULATORS "/") + script} + arguments);
+    Script run;
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = process.exitCode();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QString cartridge()
+{
+    return QStringLiteral(QUILLBORNE_TEST_CARTRIDGE);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The console RAM and then the work RAM a state of the test cartridge holds, at
+// the places these emulators keep them (see MoreStates.h); empty when the state is
+// not laid out so.
+QByteArray memoriesOf(const QByteArray &file)
+{
+    QByteArray state = file;
+    if (file.startsWith("\x1f\x8b"))
+        state = gunzipped(file);
+    else if (file.startsWith("#RZIPv"))
+        state = unrzipped(file);
+    if (state.startsWith("MDFNSVST") && state.size() == 14401 && state.mid(378, 8) == QByteArray("\x03RAM\x00\x08\x00\x00", 8)
+        && state.mid(6078, 9) == QByteArray("\x04WRAM\x00\x20\x00\x00", 9))
+        return state.mid(386, 0x800) + state.mid(6087, 0x2000);
+    if (state.startsWith("RASTATE\x01") && state.size() == 13328 && state.mid(63, 9) == QByteArray("RAM\0\x01\x08\0\0\0", 9)
+        && state.mid(4894, 9) == QByteArray("WRM\0\x01\x20\0\0\0", 9))
+        return state.mid(72, 0x800) + state.mid(4903, 0x2000);
+    return QByteArray();
+}
+
+// Where a field lies in memoriesOf's bytes.
+int memoryOffset(int address)
+{
+    return address < 0x6000 ? address : 0x800 + address - 0x6000;
+}
+
+enum class Edit { CommandLine, Window };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+class TestMednafenRetroArch : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void freshStatesShowTheCartridgesStatus_data();
+    void freshStatesShowTheCartridgesStatus();
+    void editedStatesLoadInTheEmulators_data();
+    void editedStatesLoadInTheEmulators();
+};
+
+void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QByteArray>("format");
+    QTest::newRow("Mednafen, gzip") << QStringLiteral("mednafen-save.sh") << QStringLiteral("gzip")
+                                    << QByteArray("Mednafen, compressed\n");
+    QTest::newRow("Mednafen, raw") << QStringLiteral("mednafen-save.sh") << QStringLiteral("raw")
+                                   << QByteArray("Mednafen, uncompressed\n");
+    QTest::newRow("RetroArch, RZIP") << QStringLiteral("retroarch-save.sh") << QStringLiteral("compressed")
+                                     << QByteArray("RetroArch, compressed\n");
+    QTest::newRow("RetroArch, plain") << QStringLiteral("retroarch-save.sh") << QStringLiteral("plain")
+                                      << QByteArray("RetroArch, uncompressed\n");
+}
+
+// States the installed emulators make now, not only the ones kept in the repository.
+void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, form);
+    QFETCH(QByteArray, format);
+    QTemporaryDir dir;
+    const QString state = dir.filePath(QStringLiteral("status.state"));
+    const Script save = runScript(script, {cartridge(), state, form});
+    QVERIFY2(save.exitCode == 0, save.err.constData());
+
+    const QByteArray memories = memoriesOf(fileBytes(state));
+    QCOMPARE(memories.size(), 0x2800);
+    QCOMPARE(memories.mid(0x200, 0x600), cartridgeConsoleRam());
+    QCOMPARE(memories.mid(0x800), cartridgeWorkRam());
+
+    const Run shown = runProgram({QStringLiteral("--format"), state});
+    QCOMPARE(shown.err, QByteArray());
+    QCOMPARE(shown.out, format);
+    const Run print = runProgram({QStringLiteral("--print"), QStringLiteral("--json"), state});
+    QCOMPARE(print.exitCode, 0);
+    QCOMPARE(print.out,
+             QByteArray(R"({"lives":5,"suit":"Racoon Suit","coins":42,"card1":"Mushroom","card2":"None","card3":"Star",)"
+                        R"("item1":"None","item2":"Mushroom","item3":"Flower","item4":"Leaf","item5":"Frog","item6":"Tanooki",)"
+                        R"("item7":"Hammer Suit","item8":"Cloud","item9":"P-Wing","item10":"Star","item11":"Anchor",)"
+                        R"("item12":"Hammer","item13":"Whistle","item14":"Music Box","item15":"None","item16":"Mushroom",)"
+                        R"("item17":"Flower","item18":"Leaf","item19":"Frog","item20":"Tanooki","item21":"Hammer Suit",)"
+                        R"("item22":"Cloud","item23":"P-Wing","item24":"Star","item25":"Anchor","item26":"Hammer",)"
+                        R"("item27":"Whistle","item28":"Music Box"})"
+                        "\n"));
+}
+
+void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("resave");
+    QTest::addColumn<int>("entry"); // of the Load dialog
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<Edit>("edit");
+
+    // The files the edit must give, whole: lives 9, coins 77, item 3 P-Wing.
+    QTest::addColumn<QByteArray>("edited");
+    const auto withEdits = [](QByteArray state, qsizetype ram, qsizetype workRam) {
+        state[ram + 0x736] = 9;
+        state[workRam + 0x1DA2] = 77;
+        state[workRam + 0x1D82] = 8;
+        return state;
+    };
+    const QByteArray gzip = fixture(QStringLiteral("mednafen/status.mc0"));
+    const QByteArray raw = fixture(QStringLiteral("mednafen/status-raw.mc0"));
+    const QByteArray rzip = fixture(QStringLiteral("retroarch/status.state"));
+    const QByteArray plain = fixture(QStringLiteral("retroarch/status-plain.state"));
+    // Nestopia's compressed memory chunks stay out: Debian's Nestopia core is built
+    // without zlib and loads none (tst_moreformats covers them).
+    for (const Edit edit : {Edit::CommandLine, Edit::Window}) {
+        const char *how = edit == Edit::CommandLine ? "--set" : "Save in the window";
+        QTest::addRow("Mednafen, gzip, %s", how) << gzip << QStringLiteral("status.mc0") << QStringLiteral("mednafen-resave.sh")
+                                                 << 3 << QStringLiteral("Mednafen, compressed") << edit
+                                                 << gzipped(withEdits(gunzipped(gzip), 386, 6087));
+        QTest::addRow("Mednafen, raw, %s", how) << raw << QStringLiteral("status.mca") << QStringLiteral("mednafen-resave.sh")
+                                                << 6 << QStringLiteral("Mednafen, uncompressed") << edit
+                                                << withEdits(raw, 386, 6087);
+        QTest::addRow("RetroArch, RZIP, %s", how) << rzip << QStringLiteral("status.state.auto")
+                                                  << QStringLiteral("retroarch-resave.sh") << 4
+                                                  << QStringLiteral("RetroArch, compressed") << edit
+                                                  << rzipped(withEdits(unrzipped(rzip), 72, 4903));
+        QTest::addRow("RetroArch, plain, %s", how) << plain << QStringLiteral("status.state1")
+                                                   << QStringLiteral("retroarch-resave.sh") << 1
+                                                   << QStringLiteral("RetroArch, uncompressed") << edit
+                                                   << withEdits(plain, 72, 4903);
+    }
+}
+
+// The emulator loads what the editor wrote and saves it again: the edited fields
+// hold the new values and every other byte of the RAM and the work RAM what it
+// held. Judged by the state saved again, never by what the emulator says.
+void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
+{
+    QFETCH(QByteArray, original);
+    QFETCH(QString, name);
+    QFETCH(QString, resave);
+    QFETCH(int, entry);
+    QFETCH(QString, format);
+    QFETCH(Edit, edit);
+    QFETCH(QByteArray, edited);
+    QVERIFY(!original.isEmpty());
+    SaveStateFixture file(0, name);
+    file.write(original);
+
+    if (edit == Edit::CommandLine) {
+        const Run set = runProgram({QStringLiteral("--set"), QStringLiteral("lives=9"), QStringLiteral("--set"),
+                                    QStringLiteral("item3=P-Wing"), QStringLiteral("--set"), QStringLiteral("coins=77"),
+                                    file.path()});
+        QCOMPARE(set.err, QByteArray());
+        QCOMPARE(set.exitCode, 0);
+    } else {
+        Editor editor;
+        QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+        {
+            const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), entry));
+            editor.click("cmdLoad");
+        }
+        QCOMPARE(editor.errors, QStringList());
+        QCOMPARE(editor.get(QStringLiteral("cmdSave"))->toolTip(),
+                 QStringLiteral("Saves into %1 (%2 save state)").arg(file.path(), format));
+        editor.userType("txtLives", QStringLiteral("9"));
+        editor.userType("txtCoins", QStringLiteral("77"));
+        editor.userPick(QStringLiteral("cbItem3"), 6); // Flower to P-Wing
+        editor.save();
+        QCOMPARE(editor.errors, QStringList());
+    }
+    QCOMPARE(file.bytes(), edited);
+
+    const QString again = file.path() + QStringLiteral(".again");
+    const Script run = runScript(resave, {cartridge(), file.path(), again});
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    QByteArray expected = memoriesOf(original);
+    QCOMPARE(expected.size(), 0x2800);
+    expected[memoryOffset(0x0736)] = 9;
+    expected[memoryOffset(0x7DA2)] = 77;
+    expected[memoryOffset(0x7D82)] = 8;
+    QCOMPARE(memoriesOf(fileBytes(again)), expected);
+}
+
+QUILLBORNE_TEST_MAIN(TestMednafenRetroArch)
+#include "tst_mednafen_retroarch.moc"
