@@ -1,8 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// GCC's array-bounds check, in the sanitizer build, takes the size-checked reads of
-// a state's header for reads of Qt's one-byte empty array.
-#pragma GCC diagnostic ignored "-Warray-bounds"
-
 #include "SaveFormats.h"
 
 #include "LittleEndian.h"
