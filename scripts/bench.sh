@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds (optimised) and runs the benchmarks of the
-# status passes and of compressed states. Extra arguments go to both benchmarks
+# status passes and of the compressed states of each emulator. Extra arguments go to both benchmarks
 # (e.g. --benchmark_filter=Save).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" -DQUILLBORNE_BUILD_BENCH=ON
-for bench in bench_status bench_formats; do
+for bench in bench_status bench_formats bench_formats20; do
     "$root/build/bench/$bench" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true "$@"
 done

@@ -115,12 +115,15 @@ QByteArray PassFile::Open::bytes(qint64 count)
     QByteArray content(count, Qt::Uninitialized);
     qint64 got = 0;
     while (got < count) {
-        const long long n = m_file.read(got, reinterpret_cast<unsigned char *>(content.data()) + got, count - got);
+        const qint64 asked = count - got;
+        const long long n = m_file.read(got, reinterpret_cast<unsigned char *>(content.data()) + got, asked);
         if (n < 0)
             throw EReadError(QStringLiteral("Stream read error"));
-        if (n == 0)
-            break;
         got += n;
+        // A regular file gives less than asked only where it ends: no read more
+        // to find the end.
+        if (n < asked)
+            break;
     }
     content.truncate(got);
     return content;
