@@ -2,6 +2,7 @@
 // The real emulator: Debian's fceux makes states of the test cartridge, and loads
 // the states the editor wrote. Tests run under an X server, as fceux needs one.
 #include "EditorFixture.h"
+#include "EmulatorRun.h"
 #include "ExampleStatus.h"
 #include "FceuxStates.h"
 #include "ProgramRun.h"
@@ -13,52 +14,16 @@
 
 namespace {
 
-struct Script
-{
-    int exitCode = -1;
-    QByteArray err;
-};
-
-Script runScript(const char *script, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("bash"), QStringList{QString::fromUtf8(script)} + arguments);
-    Script run;
-    if (!process.waitForFinished(90000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-QString cartridge()
-{
-    return QStringLiteral(QUILLBORNE_TEST_CARTRIDGE);
-}
-
 // The console RAM and then the work RAM that fceux holds once it has loaded state.
 QByteArray memoryAfterLoading(const QString &state)
 {
     const QString dump = state + QStringLiteral(".memory");
-    const Script peek = runScript(QUILLBORNE_FCEUX_PEEK, {cartridge(), state, dump});
+    const Script peek = runScript(QStringLiteral(QUILLBORNE_FCEUX_PEEK), {cartridge(), state, dump});
     if (peek.exitCode != 0) {
         qWarning("fceux-peek.sh: %d %s", peek.exitCode, peek.err.constData());
         return QByteArray();
     }
-    QFile f(dump);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Where a field lies in memoryAfterLoading's dump.
-int dumpOffset(int address)
-{
-    return address < 0x6000 ? address : 0x800 + address - 0x6000;
+    return fileBytes(dump);
 }
 
 enum class Edit { CommandLine, Window };
@@ -91,7 +56,7 @@ void TestFceux::freshStatesShowTheCartridgesStatus()
     QFETCH(QString, form);
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("status.fc0"));
-    const Script save = runScript(QUILLBORNE_FCEUX_SAVE, {cartridge(), state, form});
+    const Script save = runScript(QStringLiteral(QUILLBORNE_FCEUX_SAVE), {cartridge(), state, form});
     QVERIFY2(save.exitCode == 0, save.err.constData());
 
     const Run format = runProgram({QStringLiteral("--format"), state});
@@ -144,9 +109,9 @@ void TestFceux::editedStatesLoadInFceux()
     }
 
     QByteArray expected = before;
-    expected[dumpOffset(0x0736)] = 9;
-    expected[dumpOffset(0x7DA2)] = 77;
-    expected[dumpOffset(0x7D82)] = 8;
+    expected[memoryOffset(0x0736)] = 9;
+    expected[memoryOffset(0x7DA2)] = 77;
+    expected[memoryOffset(0x7D82)] = 8;
     QCOMPARE(memoryAfterLoading(file.path()), expected);
 
     // The whole state beside the memory: only those three bytes moved. In fceux's

@@ -3,6 +3,8 @@
 // make states of the test cartridge, and load the states the editor wrote and
 // save them again. Tests run under an X server, as the emulators need one.
 #include "EditorFixture.h"
+#include "EmulatorRun.h"
+#include "ExampleStatus.h"
 #include "MoreStates.h"
 #include "ProgramRun.h"
 #include "SaveStateFixture.h"
@@ -13,35 +15,6 @@
 using namespace More;
 
 namespace {
-
-struct Script
-{
-    int exitCode = -1;
-    QByteArray err;
-};
-
-Script runScript(const QString &script, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("bash"), QStringList{QStringLiteral(QUILLBORNE_EMULATORS "/") + script} + arguments);
-    Script run;
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.exitCode = process.exitCode();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
-QString cartridge()
-{
-    return QStringLiteral(QUILLBORNE_TEST_CARTRIDGE);
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The console RAM and then the work RAM a state of the test cartridge holds, at
 // the places these emulators keep them (see MoreStates.h); empty when the state is
@@ -60,12 +33,6 @@ QByteArray memoriesOf(const QByteArray &file)
         && state.mid(4894, 9) == QByteArray("WRM\0\x01\x20\0\0\0", 9))
         return state.mid(72, 0x800) + state.mid(4903, 0x2000);
     return QByteArray();
-}
-
-// Where a field lies in memoriesOf's bytes.
-int memoryOffset(int address)
-{
-    return address < 0x6000 ? address : 0x800 + address - 0x6000;
 }
 
 enum class Edit { CommandLine, Window };
@@ -108,7 +75,7 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus()
     QFETCH(QByteArray, format);
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("status.state"));
-    const Script save = runScript(script, {cartridge(), state, form});
+    const Script save = runScript(QStringLiteral(QUILLBORNE_EMULATORS "/") + script, {cartridge(), state, form});
     QVERIFY2(save.exitCode == 0, save.err.constData());
 
     const QByteArray memories = memoriesOf(fileBytes(state));
@@ -121,15 +88,7 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus()
     QCOMPARE(shown.out, format);
     const Run print = runProgram({QStringLiteral("--print"), QStringLiteral("--json"), state});
     QCOMPARE(print.exitCode, 0);
-    QCOMPARE(print.out,
-             QByteArray(R"({"lives":5,"suit":"Racoon Suit","coins":42,"card1":"Mushroom","card2":"None","card3":"Star",)"
-                        R"("item1":"None","item2":"Mushroom","item3":"Flower","item4":"Leaf","item5":"Frog","item6":"Tanooki",)"
-                        R"("item7":"Hammer Suit","item8":"Cloud","item9":"P-Wing","item10":"Star","item11":"Anchor",)"
-                        R"("item12":"Hammer","item13":"Whistle","item14":"Music Box","item15":"None","item16":"Mushroom",)"
-                        R"("item17":"Flower","item18":"Leaf","item19":"Frog","item20":"Tanooki","item21":"Hammer Suit",)"
-                        R"("item22":"Cloud","item23":"P-Wing","item24":"Star","item25":"Anchor","item26":"Hammer",)"
-                        R"("item27":"Whistle","item28":"Music Box"})"
-                        "\n"));
+    QCOMPARE(print.out, exampleJson);
 }
 
 void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
@@ -215,7 +174,7 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
     QCOMPARE(file.bytes(), edited);
 
     const QString again = file.path() + QStringLiteral(".again");
-    const Script run = runScript(resave, {cartridge(), file.path(), again});
+    const Script run = runScript(QStringLiteral(QUILLBORNE_EMULATORS "/") + resave, {cartridge(), file.path(), again});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QByteArray expected = memoriesOf(original);
     QCOMPARE(expected.size(), 0x2800);
