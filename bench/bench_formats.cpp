@@ -4,6 +4,7 @@
 // write a new file with its data on disk, rename it over the old one and put the
 // rename on disk. The state is the compressed fixture that fceux made of the test
 // cartridge.
+#include "BenchSupport.h"
 #include "SMB3.h"
 #include "SpinEdit.h"
 
@@ -24,11 +25,9 @@
 
 namespace {
 
-QTemporaryDir *folder;
-
 QString fixture(const char *name)
 {
-    const QString path = QDir(folder->path()).filePath(QFileInfo(QString::fromLatin1(name)).fileName());
+    const QString path = QDir(Bench::folder->path()).filePath(QFileInfo(QString::fromLatin1(name)).fileName());
     if (!QFile::exists(path)
         && !QFile::copy(QStringLiteral(QUILLBORNE_FIXTURES "/") + QString::fromLatin1(name), path))
         qFatal("no fixture %s", name);
@@ -67,16 +66,6 @@ void SaveCompressedFceux(benchmark::State &state)
 }
 BENCHMARK(SaveCompressedFceux);
 
-QByteArray readAll(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    QByteArray bytes(1 << 20, Qt::Uninitialized);
-    const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
-    ::close(fd);
-    bytes.truncate(n);
-    return bytes;
-}
-
 QByteArray inflated(const QByteArray &file)
 {
     uLongf size = qFromLittleEndian<quint32>(file.constData() + 4);
@@ -90,48 +79,22 @@ void FloorLoadCompressed(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(compressedFceux());
     for (auto _ : state)
-        benchmark::DoNotOptimize(inflated(readAll(path)));
+        benchmark::DoNotOptimize(inflated(Bench::readAll(path)));
 }
 BENCHMARK(FloorLoadCompressed);
 
 void FloorSaveCompressed(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(compressedFceux());
-    const QByteArray temporary = path + ".new";
-    const QByteArray dir = QFile::encodeName(folder->path());
     for (auto _ : state) {
-        const QByteArray file = readAll(path);
+        const QByteArray file = Bench::readAll(path);
         QByteArray payload = inflated(file);
         payload[100] = char(payload[100] ^ 1);
-        uLongf length = compressBound(uLong(payload.size()));
-        QByteArray stream(qsizetype(length), Qt::Uninitialized);
-        compress2(reinterpret_cast<Bytef *>(stream.data()), &length,
-                  reinterpret_cast<const Bytef *>(payload.constData()), uLong(payload.size()), Z_DEFAULT_COMPRESSION);
-        stream.truncate(qsizetype(length));
-        const QByteArray out = file.left(16) + stream;
-        const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        benchmark::DoNotOptimize(::write(fd, out.constData(), size_t(out.size())));
-        ::fsync(fd);
-        ::close(fd);
-        ::rename(temporary.constData(), path.constData());
-        const int folderFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ::fsync(folderFd);
-        ::close(folderFd);
+        Bench::replace(path, file.left(16) + Bench::zlibStream(payload, Z_DEFAULT_COMPRESSION));
     }
 }
 BENCHMARK(FloorSaveCompressed);
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
-    // The window is never shown: no display needed.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    folder = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLBORNE_BENCH_MAIN()

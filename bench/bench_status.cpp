@@ -3,6 +3,7 @@
 // as bare system calls: the one any in-place editor pays (one open with 34
 // positioned reads or writes), the one of a byte that opens, locks, moves and
 // closes on its own, and the one of a byte moved with every check we make.
+#include "BenchSupport.h"
 #include "Functions.h"
 #include "SMB3.h"
 #include "StatusFields.h"
@@ -24,8 +25,6 @@
 
 namespace {
 
-QTemporaryDir *folder;
-
 // Where NESten keeps the fields, in the order of the field map.
 const std::vector<qint64> &offsets()
 {
@@ -40,7 +39,7 @@ const std::vector<qint64> &offsets()
 
 QString saveState()
 {
-    const QString path = QDir(folder->path()).filePath(QStringLiteral("bench.ss0"));
+    const QString path = QDir(Bench::folder->path()).filePath(QStringLiteral("bench.ss0"));
     if (!QFile::exists(path)) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
@@ -203,15 +202,4 @@ BENCHMARK(FloorChecked68Transfers);
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
-    // The window is never shown: no display needed.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    folder = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLBORNE_BENCH_MAIN()

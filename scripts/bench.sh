@@ -6,6 +6,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" -DQUILLBORNE_BUILD_BENCH=ON
-for bench in bench_status bench_formats bench_formats20; do
+for bench in bench_status bench_formats bench_moreformats; do
     "$root/build/bench/$bench" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true "$@"
 done

@@ -6,6 +6,7 @@
 // Mednafen and RetroArch states are the fixtures the emulators made of the test
 // cartridge; the Nestopia one is RetroArch's Nestopia data with both memories
 // compressed, as standalone Nestopia keeps them.
+#include "BenchSupport.h"
 #include "SMB3.h"
 #include "SpinEdit.h"
 
@@ -23,8 +24,6 @@
 
 namespace {
 
-QTemporaryDir *folder;
-
 QByteArray fixtureBytes(const char *name)
 {
     QFile f(QStringLiteral(QUILLBORNE_FIXTURES "/") + QString::fromLatin1(name));
@@ -35,7 +34,7 @@ QByteArray fixtureBytes(const char *name)
 
 QString stateFile(const char *name, const QByteArray &bytes)
 {
-    const QString path = QDir(folder->path()).filePath(QString::fromLatin1(name));
+    const QString path = QDir(Bench::folder->path()).filePath(QString::fromLatin1(name));
     if (!QFile::exists(path)) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
@@ -49,16 +48,6 @@ QByteArray u32(quint32 value)
     QByteArray bytes(4, '\0');
     qToLittleEndian(value, bytes.data());
     return bytes;
-}
-
-QByteArray zlibStream(const QByteArray &data, int level)
-{
-    uLongf length = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(length), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef *>(out.data()), &length, reinterpret_cast<const Bytef *>(data.constData()),
-              uLong(data.size()), level);
-    out.truncate(qsizetype(length));
-    return out;
 }
 
 QByteArray chunk(const QByteArray &id, const QByteArray &payload)
@@ -80,8 +69,8 @@ QString retroArchRzip()
 QString nestopiaCompressed()
 {
     const QByteArray data = fixtureBytes("retroarch/status-plain.state").mid(16, 13301);
-    const QByteArray ram = chunk("RAM", '\x01' + zlibStream(data.mid(56, 0x800), 9));
-    const QByteArray workRam = chunk("WRM", '\x01' + zlibStream(data.mid(4887, 0x2000), 9));
+    const QByteArray ram = chunk("RAM", '\x01' + Bench::zlibStream(data.mid(56, 0x800), 9));
+    const QByteArray workRam = chunk("WRM", '\x01' + Bench::zlibStream(data.mid(4887, 0x2000), 9));
     const QByteArray cpu = chunk("CPU", data.mid(32, 15) + ram + data.mid(2104, 29));
     const QByteArray image = chunk("IMG", chunk("MPR", workRam + data.mid(13079, 194)));
     return stateFile("status.nst", chunk(QByteArray("NST\x1a", 4), data.mid(8, 16) + cpu + data.mid(2133, 2729) + image
@@ -124,29 +113,6 @@ BENCHMARK(LoadNestopiaCompressed);
 BENCHMARK(SaveNestopiaCompressed);
 
 // The floors, as bare system calls and zlib calls.
-
-QByteArray readAll(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    QByteArray bytes(1 << 20, Qt::Uninitialized);
-    const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
-    ::close(fd);
-    bytes.truncate(n);
-    return bytes;
-}
-
-void replace(const QByteArray &path, const QByteArray &content)
-{
-    const QByteArray temporary = path + ".new";
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    benchmark::DoNotOptimize(::write(fd, content.constData(), size_t(content.size())));
-    ::fsync(fd);
-    ::close(fd);
-    ::rename(temporary.constData(), path.constData());
-    const int folderFd = ::open(QFile::encodeName(folder->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ::fsync(folderFd);
-    ::close(folderFd);
-}
 
 QByteArray inflateTo(const char *data, qsizetype length, qsizetype size, int windowBits)
 {
@@ -192,7 +158,7 @@ QByteArray unrzip(const QByteArray &file)
 
 QByteArray rzip(const QByteArray &header, const QByteArray &data)
 {
-    const QByteArray stream = zlibStream(data, 6);
+    const QByteArray stream = Bench::zlibStream(data, 6);
     return header.left(20) + u32(quint32(stream.size())) + stream;
 }
 
@@ -200,7 +166,7 @@ void FloorLoadMednafenGzip(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(mednafenGzip());
     for (auto _ : state)
-        benchmark::DoNotOptimize(gunzip(readAll(path)));
+        benchmark::DoNotOptimize(gunzip(Bench::readAll(path)));
 }
 BENCHMARK(FloorLoadMednafenGzip);
 
@@ -208,9 +174,9 @@ void FloorSaveMednafenGzip(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(mednafenGzip());
     for (auto _ : state) {
-        QByteArray data = gunzip(readAll(path));
+        QByteArray data = gunzip(Bench::readAll(path));
         data[386 + 0x736] = char(data[386 + 0x736] ^ 1);
-        replace(path, gzip(data));
+        Bench::replace(path, gzip(data));
     }
 }
 BENCHMARK(FloorSaveMednafenGzip);
@@ -219,7 +185,7 @@ void FloorLoadRetroArchRzip(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(retroArchRzip());
     for (auto _ : state)
-        benchmark::DoNotOptimize(unrzip(readAll(path)));
+        benchmark::DoNotOptimize(unrzip(Bench::readAll(path)));
 }
 BENCHMARK(FloorLoadRetroArchRzip);
 
@@ -227,10 +193,10 @@ void FloorSaveRetroArchRzip(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(retroArchRzip());
     for (auto _ : state) {
-        const QByteArray file = readAll(path);
+        const QByteArray file = Bench::readAll(path);
         QByteArray data = unrzip(file);
         data[72 + 0x736] = char(data[72 + 0x736] ^ 1);
-        replace(path, rzip(file, data));
+        Bench::replace(path, rzip(file, data));
     }
 }
 BENCHMARK(FloorSaveRetroArchRzip);
@@ -256,7 +222,7 @@ void FloorLoadNestopiaCompressed(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(nestopiaCompressed());
     for (auto _ : state) {
-        const QByteArray file = readAll(path);
+        const QByteArray file = Bench::readAll(path);
         const NestopiaStreams s = streamsOf(file);
         benchmark::DoNotOptimize(inflateTo(file.constData() + s.ram, s.ramLength, 0x800, 15));
         benchmark::DoNotOptimize(inflateTo(file.constData() + s.workRam, s.workRamLength, 0x2000, 15));
@@ -269,16 +235,16 @@ void FloorSaveNestopiaCompressed(benchmark::State &state)
     const QByteArray path = QFile::encodeName(nestopiaCompressed());
     const QByteArray copy = path + ".copy";
     for (auto _ : state) {
-        const QByteArray file = readAll(path);
+        const QByteArray file = Bench::readAll(path);
         const NestopiaStreams s = streamsOf(file);
         QByteArray ram = inflateTo(file.constData() + s.ram, s.ramLength, 0x800, 15);
         const QByteArray workRam = inflateTo(file.constData() + s.workRam, s.workRamLength, 0x2000, 15);
         ram[0x736] = char(ram[0x736] ^ 1);
-        const QByteArray ramStream = zlibStream(ram, 9);
-        const QByteArray workRamStream = zlibStream(workRam, 9);
+        const QByteArray ramStream = Bench::zlibStream(ram, 9);
+        const QByteArray workRamStream = Bench::zlibStream(workRam, 9);
         // Into a copy, read from the same file each time: the floor leaves the
         // lengths to the streams as they were.
-        replace(copy, file.left(s.ram) + ramStream + file.mid(s.ram + s.ramLength, s.workRam - s.ram - s.ramLength)
+        Bench::replace(copy, file.left(s.ram) + ramStream + file.mid(s.ram + s.ramLength, s.workRam - s.ram - s.ramLength)
                           + workRamStream + file.mid(s.workRam + s.workRamLength));
     }
 }
@@ -286,15 +252,4 @@ BENCHMARK(FloorSaveNestopiaCompressed);
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
-    // The window is never shown: no display needed.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    folder = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+QUILLBORNE_BENCH_MAIN()
