@@ -76,7 +76,8 @@ StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArr
     // "-platform" reads as one unknown option, not as eight unknown letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
-        QStringLiteral("Edits the player status in Super Mario Bros 3 save states of NESten and FCEUX."));
+        QStringLiteral("Edits the player status in Super Mario Bros 3 save states of NESten, FCEUX, "
+                       "Mednafen, RetroArch (Nestopia core) and Nestopia."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and ends."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

@@ -25,7 +25,7 @@ groff -man -Tascii -P-cbou -rLL=200n "$work/quillborne.1" >"$work/page.txt"
 has() {
     grep -Fq -- "$1" "$work/page.txt" || fail "no '$1' in the page"
 }
-has 'quillborne - edit the player status in Super Mario Bros 3 save states of NESten'
+has 'quillborne - edit the player status in Super Mario Bros 3 emulator save states'
 has 'Quillborne opens its window'
 for option in --help --version --print --json '--set <key=value>' '--expect <key=value>' --dry-run; do
     has "$option"
