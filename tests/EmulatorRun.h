@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "EditorFixture.h"
+
 // What the tests that run the real emulators share: the scripts in
 // tests/emulators/, run to their end, and the test cartridge they run, whose path
 // the including test defines as QUILLBORNE_TEST_CARTRIDGE.
@@ -45,4 +47,30 @@ inline QByteArray fileBytes(const QString &path)
 inline int memoryOffset(int address)
 {
     return address < 0x6000 ? address : 0x800 + address - 0x6000;
+}
+
+// The edit both emulator tests make, from the command line or in the window:
+// lives 9, coins 77, item 3 P-Wing.
+inline QStringList editArguments(const QString &fileName)
+{
+    return {QStringLiteral("--set"), QStringLiteral("lives=9"),      QStringLiteral("--set"),
+            QStringLiteral("item3=P-Wing"), QStringLiteral("--set"), QStringLiteral("coins=77"), fileName};
+}
+
+// With the file loaded and the window active.
+inline void editInWindow(Editor &editor)
+{
+    editor.userType("txtLives", QStringLiteral("9"));
+    editor.userType("txtCoins", QStringLiteral("77"));
+    editor.userPick(QStringLiteral("cbItem3"), 6); // Flower to P-Wing
+    editor.save();
+}
+
+// The console RAM followed by the work RAM, once the edit is made.
+inline QByteArray withTheEdit(QByteArray memories)
+{
+    memories[memoryOffset(0x0736)] = 9;
+    memories[memoryOffset(0x7DA2)] = 77;
+    memories[memoryOffset(0x7D82)] = 8;
+    return memories;
 }

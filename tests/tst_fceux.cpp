@@ -92,27 +92,18 @@ void TestFceux::editedStatesLoadInFceux()
     QCOMPARE(before.size(), 0x2800);
 
     if (edit == Edit::CommandLine) {
-        const Run set = runProgram({QStringLiteral("--set"), QStringLiteral("lives=9"), QStringLiteral("--set"),
-                                    QStringLiteral("item3=P-Wing"), QStringLiteral("--set"), QStringLiteral("coins=77"),
-                                    file.path()});
+        const Run set = runProgram(editArguments(file.path()));
         QCOMPARE(set.err, QByteArray());
         QCOMPARE(set.exitCode, 0);
     } else {
         Editor editor;
         QVERIFY(QTest::qWaitForWindowActive(&editor.form));
         editor.load(file.path());
-        editor.userType("txtLives", QStringLiteral("9"));
-        editor.userType("txtCoins", QStringLiteral("77"));
-        editor.userPick(QStringLiteral("cbItem3"), 6); // Flower to P-Wing
-        editor.save();
+        editInWindow(editor);
         QCOMPARE(editor.errors, QStringList());
     }
 
-    QByteArray expected = before;
-    expected[memoryOffset(0x0736)] = 9;
-    expected[memoryOffset(0x7DA2)] = 77;
-    expected[memoryOffset(0x7D82)] = 8;
-    QCOMPARE(memoryAfterLoading(file.path()), expected);
+    QCOMPARE(memoryAfterLoading(file.path()), withTheEdit(before));
 
     // The whole state beside the memory: only those three bytes moved. In fceux's
     // states of this cartridge the RAM's data starts at byte 77 of the state and

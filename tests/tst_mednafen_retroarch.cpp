@@ -150,9 +150,7 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
     file.write(original);
 
     if (edit == Edit::CommandLine) {
-        const Run set = runProgram({QStringLiteral("--set"), QStringLiteral("lives=9"), QStringLiteral("--set"),
-                                    QStringLiteral("item3=P-Wing"), QStringLiteral("--set"), QStringLiteral("coins=77"),
-                                    file.path()});
+        const Run set = runProgram(editArguments(file.path()));
         QCOMPARE(set.err, QByteArray());
         QCOMPARE(set.exitCode, 0);
     } else {
@@ -165,10 +163,7 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
         QCOMPARE(editor.errors, QStringList());
         QCOMPARE(editor.get(QStringLiteral("cmdSave"))->toolTip(),
                  QStringLiteral("Saves into %1 (%2 save state)").arg(file.path(), format));
-        editor.userType("txtLives", QStringLiteral("9"));
-        editor.userType("txtCoins", QStringLiteral("77"));
-        editor.userPick(QStringLiteral("cbItem3"), 6); // Flower to P-Wing
-        editor.save();
+        editInWindow(editor);
         QCOMPARE(editor.errors, QStringList());
     }
     QCOMPARE(file.bytes(), edited);
@@ -176,12 +171,9 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
     const QString again = file.path() + QStringLiteral(".again");
     const Script run = runScript(QStringLiteral(QUILLBORNE_EMULATORS "/") + resave, {cartridge(), file.path(), again});
     QVERIFY2(run.exitCode == 0, run.err.constData());
-    QByteArray expected = memoriesOf(original);
-    QCOMPARE(expected.size(), 0x2800);
-    expected[memoryOffset(0x0736)] = 9;
-    expected[memoryOffset(0x7DA2)] = 77;
-    expected[memoryOffset(0x7D82)] = 8;
-    QCOMPARE(memoriesOf(fileBytes(again)), expected);
+    const QByteArray before = memoriesOf(original);
+    QCOMPARE(before.size(), 0x2800);
+    QCOMPARE(memoriesOf(fileBytes(again)), withTheEdit(before));
 }
 
 QUILLBORNE_TEST_MAIN(TestMednafenRetroArch)
