@@ -109,7 +109,7 @@ StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArr
                                      .arg(program, shownBytes(arguments.at(i))));
         decoded << argument;
     }
-    if (!parser.parse(decoded))
+    if (!parser.parse(StatusCommands::Options::gatherAssignments(decoded)))
         return refuse(parser.errorText());
     if (parser.isSet(help)) {
         // Without an application object Qt cannot name the program in the usage line.

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatusCommands.h"
 
+#include "Backups.h"
 #include "FailureText.h"
 #include "StatusFile.h"
+#include "StatusSave.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -153,12 +155,18 @@ Outcome print(const Command &command, const QString &fileName)
     QStringList pairs;
     for (const Status::Field &field : Status::fields()) {
         const int byte = bytes[indexOf(field)];
-        const QString shown = Shown(field, byte);
-        const bool isText = byte < Status::codes(field.kind).size(); // numbers stay numbers in JSON
-        if (command.mode == Command::Mode::Print)
-            outcome.out += QStringLiteral("%1=%2\n").arg(Key(field), shown);
-        else
-            pairs << QStringLiteral("%1:%2").arg(jsonString(Key(field)), isText ? jsonString(shown) : shown);
+        if (command.mode == Command::Mode::Print) {
+            outcome.out += QStringLiteral("%1=%2\n").arg(Key(field), Shown(field, byte));
+            continue;
+        }
+        // One type per key, whatever the byte: the number, and for a coded field
+        // its entry's text beside it, null where the list has none.
+        pairs << QStringLiteral("%1:%2").arg(jsonString(Key(field))).arg(byte);
+        if (!isCount(field)) {
+            const QStringList &entries = Status::codes(field.kind);
+            pairs << QStringLiteral("%1:%2").arg(jsonString(Key(field) + QStringLiteral("Text")),
+                                                 byte < entries.size() ? jsonString(entries[byte]) : QStringLiteral("null"));
+        }
     }
     if (command.mode == Command::Mode::PrintJson)
         outcome.out = QLatin1Char('{') + pairs.join(QLatin1Char(',')) + QStringLiteral("}\n");
@@ -167,47 +175,40 @@ Outcome print(const Command &command, const QString &fileName)
 
 Outcome set(const Command &command, const QString &fileName)
 {
-    // Every field named, once, in the order of the field map: those written and
-    // those only compared are checked and read in the one open.
-    std::vector<const Status::Field *> named;
-    for (const Status::Field &field : Status::fields()) {
-        const auto names = [&field](const std::vector<Assignment> &list) {
-            return std::any_of(list.begin(), list.end(), [&field](const Assignment &a) { return a.field == &field; });
-        };
-        if (names(command.sets) || names(command.expects))
-            named.push_back(&field);
-    }
+    std::vector<StatusSave::Edit> edits;
+    for (const Assignment &assignment : command.sets)
+        edits.push_back({assignment.field, assignment.byte, std::nullopt});
+    StatusSave::Options options;
+    for (const Assignment &expected : command.expects)
+        options.expects.push_back({expected.field, expected.byte});
+    options.dryRun = command.dryRun;
+    options.refuseForeignStatus = !command.force;
+    options.backup = command.backup;
     StatusFile file(fileName);
-    // A file that has shrunk or that another program holds gets no byte at all.
-    const std::vector<int> found = file.checkWritable(named);
-    const auto holds = [&named, &found](const Status::Field *field) {
-        return found[static_cast<std::size_t>(std::find(named.begin(), named.end(), field) - named.begin())];
-    };
+    const StatusSave::Outcome saved = StatusSave::Save(file, edits, options);
 
     Outcome outcome;
-    for (const Assignment &expected : command.expects) {
-        const int now = holds(expected.field);
-        if (now != expected.byte) {
-            outcome.exitCode = Outcome::Failed;
-            outcome.err += QStringLiteral("quillborne: %1 holds %2, not %3 as expected; nothing was written.\n")
-                               .arg(Key(*expected.field), Shown(*expected.field, now),
-                                    Shown(*expected.field, expected.byte));
-        }
+    for (const StatusSave::Expectation &found : saved.mismatch) {
+        const Assignment &expected = *std::find_if(command.expects.begin(), command.expects.end(),
+                                                   [&found](const Assignment &a) { return a.field == found.field; });
+        outcome.exitCode = Outcome::Failed;
+        outcome.err += QStringLiteral("quillborne: %1 holds %2, not %3 as expected; nothing was written.\n")
+                           .arg(Key(*found.field), Shown(*found.field, found.byte), Shown(*found.field, expected.byte));
     }
-    if (outcome.exitCode != 0)
+    if (outcome.exitCode == 0 && saved.refused) {
+        outcome.exitCode = Outcome::Refused;
+        outcome.err = QStringLiteral("quillborne: %1 of the %2 suit, card and item bytes of %3 lie outside their "
+                                     "lists, so it plainly holds no status of Super Mario Bros 3; nothing was "
+                                     "written. --force writes all the same.\n")
+                          .arg(saved.outsideCodes)
+                          .arg(Status::codedFields())
+                          .arg(fileName);
+    }
+    if (outcome.exitCode != 0 || !command.dryRun)
         return outcome;
-    for (const Assignment &assignment : command.sets) {
-        const int now = holds(assignment.field);
-        if (command.dryRun) {
-            if (now != assignment.byte)
-                outcome.out += QStringLiteral("%1: %2 -> %3\n")
-                                   .arg(Key(*assignment.field), Shown(*assignment.field, now),
-                                        Shown(*assignment.field, assignment.byte));
-        } else {
-            file.write(*assignment.field, assignment.byte);
-        }
-    }
-    file.finish();
+    for (const StatusSave::Change &change : saved.changes)
+        outcome.out += QStringLiteral("%1: %2 -> %3\n")
+                           .arg(Key(*change.field), Shown(*change.field, change.from), Shown(*change.field, change.to));
     return outcome;
 }
 
@@ -247,14 +248,19 @@ Options::Options(QCommandLineParser &parser)
               QStringLiteral("Prints the status in the save state, one key=value line per field, and "
                              "ends. Example: --print 'World 1.ss0'"))
     , m_json(QStringLiteral("json"),
-             QStringLiteral("With --print: prints one JSON object instead. Example: --print --json 'World 1.ss0'"))
+             QStringLiteral("With --print: prints one JSON object instead: each key's number, and for a suit, "
+                            "card or item its list's text under key + \"Text\" (null where the list has "
+                            "none). Example: --print --json 'World 1.ss0'"))
     , m_set(QStringLiteral("set"),
-            QStringLiteral("Writes value into the field key of the save state, and no other byte; "
-                           "repeatable. Example: --set lives=99 --set item1=P-Wing 'World 1.ss0'"),
+            QStringLiteral("Writes value into the field key of the save state, and no other byte; more "
+                           "key=value words may follow, and --set may be repeated. A copy of the state as it "
+                           "was is kept first (see --no-backup). Example: --set lives=99 item1=P-Wing "
+                           "'World 1.ss0'"),
             QStringLiteral("key=value"))
     , m_expect(QStringLiteral("expect"),
                QStringLiteral("With --set: writes nothing unless the field key holds value when the write "
-                              "begins; repeatable. Example: --set lives=99 --expect lives=4 'World 1.ss0'"),
+                              "begins; more key=value words may follow. Example: --set lives=99 --expect "
+                              "lives=4 'World 1.ss0'"),
                QStringLiteral("key=value"))
     , m_format(QStringLiteral("format"),
                QStringLiteral("Prints which emulator's save state the file is, and in which form, as its "
@@ -262,14 +268,62 @@ Options::Options(QCommandLineParser &parser)
     , m_dryRun(QStringLiteral("dry-run"),
                QStringLiteral("With --set: prints 'key: old -> new' for each field that would change, and "
                               "writes nothing. Example: --set coins=0 --dry-run 'World 1.ss0'"))
+    , m_force(QStringLiteral("force"),
+              QStringLiteral("With --set: writes even when more than %1 of the %2 suit, card and item bytes lie "
+                             "outside their lists, which --set otherwise refuses as no status of this game. Example: --set "
+                             "lives=5 --force 'Hack.ss0'")
+                  .arg(Status::MostOutsideCodes)
+                  .arg(Status::codedFields()))
+    , m_noBackup(QStringLiteral("no-backup"),
+                 QStringLiteral("With --set: keeps no copy of the save state as it was before the change "
+                                "(by default kept in %1). Example: --set lives=5 --no-backup 'World 1.ss0'")
+                     .arg(BackupFolderInWords()))
 {
-    for (const QCommandLineOption *option : {&m_print, &m_json, &m_format, &m_set, &m_expect, &m_dryRun})
+    for (const QCommandLineOption *option :
+         {&m_print, &m_json, &m_format, &m_set, &m_expect, &m_dryRun, &m_force, &m_noBackup})
         parser.addOption(*option);
+}
+
+QStringList Options::gatherAssignments(const QStringList &arguments)
+{
+    const auto isAssignment = [](const QString &word) {
+        const qsizetype equals = word.indexOf(QLatin1Char('='));
+        return equals > 0 && fieldOf(word.left(equals));
+    };
+    // As the parser reads them: one or two dashes, the value after '=' or as the next word.
+    const auto optionOf = [](const QString &word) {
+        for (const QString &name : {QStringLiteral("set"), QStringLiteral("expect")}) {
+            for (const QString &dashes : {QStringLiteral("--"), QStringLiteral("-")}) {
+                if (word == dashes + name)
+                    return std::make_pair(dashes + name, true);
+                if (word.startsWith(dashes + name + QLatin1Char('=')))
+                    return std::make_pair(dashes + name, false);
+            }
+        }
+        return std::make_pair(QString(), false);
+    };
+    QStringList gathered;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        gathered << arguments[i];
+        if (arguments[i] == QLatin1String("--")) {
+            gathered << arguments.mid(i + 1);
+            break;
+        }
+        const auto [option, valueFollows] = optionOf(arguments[i]);
+        if (option.isEmpty())
+            continue;
+        if (valueFollows && i + 1 < arguments.size())
+            gathered << arguments[++i];
+        while (i + 1 < arguments.size() && isAssignment(arguments[i + 1]))
+            gathered << option << arguments[++i];
+    }
+    return gathered;
 }
 
 bool Options::given(const QCommandLineParser &parser) const
 {
-    for (const QCommandLineOption *option : {&m_print, &m_json, &m_format, &m_set, &m_expect, &m_dryRun}) {
+    for (const QCommandLineOption *option :
+         {&m_print, &m_json, &m_format, &m_set, &m_expect, &m_dryRun, &m_force, &m_noBackup}) {
         if (parser.isSet(*option))
             return true;
     }
@@ -293,7 +347,7 @@ Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveSta
         return misuse(QStringLiteral("--format goes alone."));
     if (parser.isSet(m_json) && !print)
         return misuse(QStringLiteral("--json goes with --print."));
-    for (const QCommandLineOption *option : {&m_expect, &m_dryRun}) {
+    for (const QCommandLineOption *option : {&m_expect, &m_dryRun, &m_force, &m_noBackup}) {
         if (parser.isSet(*option) && !set)
             return misuse(QStringLiteral("--%1 goes with --set.").arg(option->names().constFirst()));
     }
@@ -311,6 +365,8 @@ Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveSta
     }
     reading.command.mode = Command::Mode::Set;
     reading.command.dryRun = parser.isSet(m_dryRun);
+    reading.command.force = parser.isSet(m_force);
+    reading.command.backup = !parser.isSet(m_noBackup);
     reading.refusal = readAssignments(QStringLiteral("--set"), parser.values(m_set), false, reading.command.sets);
     if (reading.refusal.isEmpty())
         reading.refusal = readAssignments(QStringLiteral("--expect"), parser.values(m_expect), true,
@@ -322,7 +378,8 @@ QString Options::usageForms(const QString &program)
 {
     return QStringLiteral("  or:  %1 --print [--json] save-state\n"
                           "  or:  %1 --format save-state\n"
-                          "  or:  %1 --set key=value... [--expect key=value]... [--dry-run] save-state\n")
+                          "  or:  %1 --set key=value... [--expect key=value...] [--dry-run] [--force] "
+                          "[--no-backup] [--] save-state\n")
         .arg(program);
 }
 

@@ -38,12 +38,15 @@ struct Command
     std::vector<Assignment> sets;    // in the order of the field map
     std::vector<Assignment> expects; // likewise
     bool dryRun = false;
+    bool force = false;  // write a status that plainly is not this game's
+    bool backup = true;  // keep a copy of the state before it changes
 };
 
 // What a command ends with: its exit status and what it prints on each stream.
 struct Outcome
 {
-    static constexpr int Failed = 1; // the file failed, or held what --expect did not say
+    static constexpr int Failed = 1;  // the file failed, or held what --expect did not say
+    static constexpr int Refused = 2; // the file plainly holds no status of this game
 
     int exitCode = 0;
     QString out;
@@ -59,6 +62,11 @@ public:
     explicit Options(QCommandLineParser &parser);
 
     bool given(const QCommandLineParser &parser) const;
+
+    // The arguments with every key=value word that follows the value of --set or
+    // --expect made a value of that option too: "--set lives=7 coins=42 FILE". Only
+    // words that name a field count; a file named like one goes after "--".
+    static QStringList gatherAssignments(const QStringList &arguments);
 
     struct Reading
     {
@@ -80,6 +88,8 @@ private:
     QCommandLineOption m_expect;
     QCommandLineOption m_format;
     QCommandLineOption m_dryRun;
+    QCommandLineOption m_force;
+    QCommandLineOption m_noBackup;
 };
 
 } // namespace StatusCommands

@@ -10,6 +10,7 @@
 #include "GradientCaption.h"
 #include "OpenDialog.h"
 #include "StatusFile.h"
+#include "StatusSave.h"
 #include "SpinEdit.h"
 #include "StatusFields.h"
 
@@ -295,27 +296,13 @@ void TfrmSMB3::loadPass(StatusFile &file)
 
 void TfrmSMB3::SaveState(const QString &FileName)
 {
-    std::vector<FieldRecord *> writes;
-    std::vector<const Status::Field *> fields;
-    for (FieldRecord &field : m_fields) {
-        if (field.belongs() && IsByte(fieldValue(field))) {
-            writes.push_back(&field);
-            fields.push_back(field.field);
-        }
+    std::vector<StatusSave::Edit> edits;
+    for (const FieldRecord &field : m_fields) {
+        if (field.belongs())
+            edits.push_back({field.field, fieldValue(field), field.changed ? std::nullopt : field.read});
     }
     StatusFile file(FileName);
-    // A file that has shrunk or is held elsewhere gets no byte at all, rather than
-    // the first few.
-    const std::vector<int> found = file.checkWritable(fields);
-    for (std::size_t i = 0; i < writes.size(); ++i) {
-        const FieldRecord &field = *writes[i];
-        // Another program (the emulator) wrote this byte since it was read, and
-        // the user did not set it: what the file holds now is newer.
-        if (!field.changed && field.read != found[i])
-            continue;
-        file.write(*field.field, fieldValue(field));
-    }
-    file.finish();
+    StatusSave::Save(file, edits, {});
     // From the same file: had another one taken its place, the window would show
     // that file's values as if the edits had been saved.
     loadPass(file);
@@ -457,6 +444,15 @@ void TfrmSMB3::showSaveTarget(const QString &format)
         target = QStringLiteral("Saves into %1").arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()));
         if (!format.isEmpty())
             target += QStringLiteral(" (%1 save state)").arg(format);
+        // Shown as the Load found it, without a box: a romhack's status may look so too.
+        std::vector<int> bytes;
+        for (const FieldRecord &field : m_fields)
+            bytes.push_back(field.read.value_or(0));
+        if (const int outside = Status::outsideCodes(bytes); outside > Status::MostOutsideCodes)
+            target += QStringLiteral(".\n%1 of its %2 suit, card and item bytes lie outside their lists: it may "
+                                     "hold no status of Super Mario Bros 3")
+                          .arg(outside)
+                          .arg(Status::codedFields());
     }
     ui->cmdSave->setToolTip(plainToolTip(target));
     ui->cmdSave->setAccessibleDescription(target);

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -190,18 +191,33 @@ std::vector<int> PassFile::checkWritable(const std::vector<qint64> &offsets)
     return found;
 }
 
-FileLook PassFile::replace(const QByteArray &content, const FileLook &read)
+FileLook PassFile::replace(const QByteArray &content, const FileLook &read, const std::function<void()> &beforeRename)
 {
     // The file a link leads to, in its own folder; an empty name, for a link that
     // leads nowhere, is refused below as a file that has gone.
     const QString target = QFileInfo(m_fileName).canonicalFilePath();
     QString why;
     FileLook made;
-    switch (target.isEmpty() ? Replacement::Changed : ReplaceFile(target, content, read, made, why)) {
+    // The system's side throws nothing: what beforeRename throws waits out the
+    // clean-up there.
+    std::exception_ptr stopped;
+    const auto before = [&]() {
+        try {
+            if (beforeRename)
+                beforeRename();
+            return true;
+        } catch (...) {
+            stopped = std::current_exception();
+            return false;
+        }
+    };
+    switch (target.isEmpty() ? Replacement::Changed : ReplaceFile(target, content, read, made, why, before)) {
     case Replacement::Done:
         return made;
     case Replacement::Changed:
         throw ChangedSinceRead(m_fileName);
+    case Replacement::Stopped:
+        std::rethrow_exception(stopped);
     case Replacement::Failed:
         break;
     }

@@ -79,8 +79,10 @@ public:
     // it, if the file is still the one that read saw: a save state that has to be
     // encoded again is never rewritten in place, where a failure would leave it
     // cut short. A name that is a symbolic link stays one; its target is replaced.
-    // Returns the look of the file now in place.
-    FileLook replace(const QByteArray &content, const FileLook &read);
+    // Returns the look of the file now in place. beforeRename runs once nothing
+    // can stop the replace but itself, right before the file is replaced; what it
+    // throws ends the replace with the file left as it was.
+    FileLook replace(const QByteArray &content, const FileLook &read, const std::function<void()> &beforeRename = {});
 
 private:
     std::unique_ptr<ExclusiveFile> open(Transfer transfer, qint64 offset);

@@ -32,6 +32,29 @@ const QStringList &codes(Kind kind)
     return none;
 }
 
+bool isCode(const Field &field, int byte)
+{
+    return field.kind == Kind::Count || (byte >= 0 && byte < codes(field.kind).size());
+}
+
+int codedFields()
+{
+    int coded = 0;
+    for (const Field &field : fields())
+        coded += field.kind != Kind::Count;
+    return coded;
+}
+
+int outsideCodes(const std::vector<int> &bytes)
+{
+    int outside = 0;
+    for (std::size_t i = 0; i < bytes.size() && i < fields().size(); ++i) {
+        if (!isCode(fields()[i], bytes[i]))
+            ++outside;
+    }
+    return outside;
+}
+
 const std::vector<Field> &fields()
 {
     static const std::vector<Field> map = [] {

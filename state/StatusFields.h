@@ -47,6 +47,18 @@ struct Field
 // file. Empty for Kind::Count.
 const QStringList &codes(Kind kind);
 
+// Whether byte is one of the codes of a coded field; any byte is a count.
+bool isCode(const Field &field, int byte);
+
+// How many coded fields (suit, cards, items: 32 in all) hold a byte beyond their
+// codes. bytes are the fields' bytes in the order of fields(). A romhack's extra
+// item makes a few; a file that holds no status of this game makes nearly all.
+int outsideCodes(const std::vector<int> &bytes);
+// The suit, the cards and the items.
+int codedFields();
+// More than this many, and the file plainly holds no status of this game.
+inline constexpr int MostOutsideCodes = 24;
+
 // All 34 fields, in the order the save pass writes them: lives, suit, coins, the
 // three cards, items 1 to 28.
 const std::vector<Field> &fields();

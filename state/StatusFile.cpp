@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatusFile.h"
 
+#include "Backups.h"
 #include "Functions.h"
 #include "formats/SaveFormats.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -47,14 +50,16 @@ void StatusFile::survey(PassFile::Open &file)
     // to look again, never to take the file for a NESten state.
     m_format = nullptr;
     m_state.reset();
-    const SaveFormat &format = FormatOf(file.bytes(SaveFormat::HeadSize));
-    if (!format.refusal().isEmpty())
-        throw EReadError(QStringLiteral("Cannot read file %1: %2").arg(fileName(), format.refusal()));
+    const QByteArray head = file.bytes(SaveFormat::HeadSize);
+    const SaveFormat &format = FormatOf(head);
+    const FileLook look = file.look();
+    const QString refusal = format.refusal(head, look.size);
+    if (!refusal.isEmpty())
+        throw EReadError(QStringLiteral("Cannot read file %1: %2").arg(fileName(), refusal));
     if (format.fixedLayout()) {
         m_format = &format;
         return;
     }
-    const FileLook look = file.look();
     const QByteArray whole = file.bytes(std::min(look.size, MaxStateSize) + 1);
     const auto invalid = [&](const QString &why) {
         return EReadError(QStringLiteral("Cannot read file %1: not a valid %2 save state (%3)")
@@ -64,6 +69,10 @@ void StatusFile::survey(PassFile::Open &file)
         throw invalid(QStringLiteral("larger than %1 MiB").arg(MaxStateSize / (1024 * 1024)));
     try {
         m_state = std::make_unique<Decoded>(format.decode(whole));
+    } catch (const WithoutWorkRam &) {
+        throw EReadError(QStringLiteral("Cannot read file %1: it is a %2 save state of a game without work RAM, "
+                                        "not of Super Mario Bros 3")
+                             .arg(fileName(), format.name()));
     } catch (const FormatError &error) {
         throw invalid(error.why());
     }
@@ -91,20 +100,27 @@ int StatusFile::read(const Status::Field &field)
     return static_cast<unsigned char>(m_state->bytes[stateOffset(field)]);
 }
 
-std::vector<int> StatusFile::checkWritable(const std::vector<const Status::Field *> &fields)
+std::vector<int> StatusFile::checkWritable(const std::vector<const Status::Field *> &fields, bool wholeFile)
 {
     if (fields.empty())
         return {};
     std::vector<qint64> offsets;
     for (const Status::Field *field : fields)
         offsets.push_back(fixedOffset(*field));
-    if (m_format && m_format->fixedLayout())
-        return m_file.checkWritable(offsets);
     std::vector<int> found;
+    const auto inPlace = [&](PassFile::Open &file) {
+        found = file.bytesAt(offsets);
+        if (wholeFile)
+            m_checkedFile = file.bytes(std::min(file.look().size, MaxStateSize) + 1);
+    };
+    if (m_format && m_format->fixedLayout()) {
+        m_file.transfer(Transfer::Check, offsets.front(), inPlace);
+        return found;
+    }
     m_file.transfer(Transfer::Check, offsets.front(), [&](PassFile::Open &file) {
         survey(file);
         if (!m_state)
-            found = file.bytesAt(offsets);
+            inPlace(file);
     });
     if (!m_state)
         return found;
@@ -112,6 +128,19 @@ std::vector<int> StatusFile::checkWritable(const std::vector<const Status::Field
     for (const Status::Field *field : fields)
         found.push_back(static_cast<unsigned char>(m_state->bytes[stateOffset(*field)]));
     return found;
+}
+
+void StatusFile::keepBackup()
+{
+    if (m_backup)
+        return;
+    auto backup = std::make_unique<Backup>(fileName());
+    if (!m_state)
+        backup->keepCopy(m_checkedFile);
+    else if (m_state->inPlaceAt)
+        backup->keepCopy(m_original);
+    // else: finish() keeps the very file it replaces
+    m_backup = std::move(backup);
 }
 
 void StatusFile::write(const Status::Field &field, int value)
@@ -153,7 +182,24 @@ void StatusFile::finish()
     } catch (const FormatError &error) {
         throw EWriteError(QStringLiteral("Cannot write file %1: %2").arg(fileName(), error.why()));
     }
-    m_read = m_file.replace(encoded, m_read);
+    // Kept after the replace's last look, which a second name would change (its
+    // time of change), and right before the rename: an emulator's save that lands
+    // in the old file after that look is kept with it.
+    const auto keep = [this] {
+        if (m_backup && m_backup->path().isEmpty()) {
+            // The file the pass read, under its own name: a link leads to it.
+            const QString target = QFileInfo(fileName()).canonicalFilePath();
+            m_backup->keepFile(target.isEmpty() ? fileName() : target, m_read, m_original);
+        }
+    };
+    try {
+        m_read = m_file.replace(encoded, m_read, keep);
+    } catch (...) {
+        // Nothing was replaced: the state is where it was, and no copy of it is due.
+        if (m_backup)
+            m_backup->drop();
+        throw;
+    }
     m_original = encoded;
     m_changed = false;
 }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class Backup;
 class SaveFormat;
 struct Decoded;
 
@@ -43,8 +44,14 @@ public:
 
     // As PassFile::checkWritable, for these fields: throws what their writes
     // would, and returns what they hold now. A state read whole is read again
-    // here, under a write's lock, so that writes start from the file as it is.
-    std::vector<int> checkWritable(const std::vector<const Status::Field *> &fields);
+    // here, under a write's lock, so that writes start from the file as it is;
+    // with wholeFile, so is any other, for keepBackup().
+    std::vector<int> checkWritable(const std::vector<const Status::Field *> &fields, bool wholeFile = false);
+
+    // Keeps a copy of the state as the check read it (Backups.h), before the first
+    // write changes it. A state encoded again keeps the replaced file itself, in
+    // finish(), right before it is replaced. Throws EWriteError.
+    void keepBackup();
 
     // Values outside 0-255 are skipped. A state read whole and patched in place
     // is written only while the file holds exactly what the pass read there and
@@ -68,4 +75,6 @@ private:
     QByteArray m_original;            // the file m_state came from, with the pass's patches
     FileLook m_read;                  // which file that was, as last read or written
     bool m_changed = false;
+    QByteArray m_checkedFile;         // a state moved byte by byte, as the check read it whole
+    std::unique_ptr<Backup> m_backup; // kept, or to be kept by finish()
 };

@@ -41,12 +41,18 @@ inline const QByteArray examplePrint = "lives=5\n"
                                        "item27=Whistle\n"
                                        "item28=Music Box\n";
 
+// Each key has one type: the number always, a coded field's text beside it.
 inline const QByteArray exampleJson =
-    R"({"lives":5,"suit":"Racoon Suit","coins":42,"card1":"Mushroom","card2":"None","card3":"Star",)"
-    R"("item1":"None","item2":"Mushroom","item3":"Flower","item4":"Leaf","item5":"Frog","item6":"Tanooki",)"
-    R"("item7":"Hammer Suit","item8":"Cloud","item9":"P-Wing","item10":"Star","item11":"Anchor",)"
-    R"("item12":"Hammer","item13":"Whistle","item14":"Music Box","item15":"None","item16":"Mushroom",)"
-    R"("item17":"Flower","item18":"Leaf","item19":"Frog","item20":"Tanooki","item21":"Hammer Suit",)"
-    R"("item22":"Cloud","item23":"P-Wing","item24":"Star","item25":"Anchor","item26":"Hammer",)"
-    R"("item27":"Whistle","item28":"Music Box"})"
+    R"({"lives":5,"suit":3,"suitText":"Racoon Suit","coins":42,)"
+    R"("card1":1,"card1Text":"Mushroom","card2":0,"card2Text":"None","card3":3,"card3Text":"Star",)"
+    R"("item1":0,"item1Text":"None","item2":1,"item2Text":"Mushroom","item3":2,"item3Text":"Flower",)"
+    R"("item4":3,"item4Text":"Leaf","item5":4,"item5Text":"Frog","item6":5,"item6Text":"Tanooki",)"
+    R"("item7":6,"item7Text":"Hammer Suit","item8":7,"item8Text":"Cloud","item9":8,"item9Text":"P-Wing",)"
+    R"("item10":9,"item10Text":"Star","item11":10,"item11Text":"Anchor","item12":11,"item12Text":"Hammer",)"
+    R"("item13":12,"item13Text":"Whistle","item14":13,"item14Text":"Music Box",)"
+    R"("item15":0,"item15Text":"None","item16":1,"item16Text":"Mushroom","item17":2,"item17Text":"Flower",)"
+    R"("item18":3,"item18Text":"Leaf","item19":4,"item19Text":"Frog","item20":5,"item20Text":"Tanooki",)"
+    R"("item21":6,"item21Text":"Hammer Suit","item22":7,"item22Text":"Cloud","item23":8,"item23Text":"P-Wing",)"
+    R"("item24":9,"item24Text":"Star","item25":10,"item25Text":"Anchor","item26":11,"item26Text":"Hammer",)"
+    R"("item27":12,"item27Text":"Whistle","item28":13,"item28Text":"Music Box"})"
     "\n";

@@ -278,6 +278,8 @@ QString saveTip(const QString &path, const QString &format = QString())
 void TestEditorWindow::saveButtonNamesItsFile()
 {
     SaveStateFixture first(16 * 1024, QStringLiteral("first.ss0"));
+    exampleState(first);
+    // Its bytes run through every value: most coded fields lie outside their lists.
     SaveStateFixture second(16 * 1024, QStringLiteral("second.ss7"));
     const QString missing = QDir(first.dir()).filePath(QStringLiteral("typed.ss0"));
     Editor editor;
@@ -296,7 +298,12 @@ void TestEditorWindow::saveButtonNamesItsFile()
     QCOMPARE(save->toolTip(), saveTip(first.path(), QStringLiteral("NESten")));
 
     editor.load(second.path());
-    QCOMPARE(accessible->text(QAccessible::Description), saveTip(second.path(), QStringLiteral("NESten")));
+    const QString notTheGame = saveTip(second.path(), QStringLiteral("NESten"))
+        + QStringLiteral(".\n29 of its 32 suit, card and item bytes lie outside their lists: it may hold no status "
+                         "of Super Mario Bros 3");
+    QCOMPARE(save->toolTip(), notTheGame);
+    QCOMPARE(accessible->text(QAccessible::Description), notTheGame);
+    QCOMPARE(editor.errors, QStringList()); // loaded all the same
     // Named even when the reading fails: Save would still write there.
     editor.load(missing);
     QCOMPARE(editor.errors, QStringList{cannotOpen(missing)});

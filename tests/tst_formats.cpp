@@ -216,8 +216,13 @@ void TestFormats::damagedFceuxStatesAreRefused_data()
     QTest::newRow("RAM chunk of another size")
         << plainState(Fceux::section(1, Fceux::chunk("RAM", QByteArray(0x7FF, '\0'))) + payload.mid(2089))
         << QStringLiteral("no RAM chunk of 2048 bytes");
+    // A whole state with no work RAM is another game's, not a broken one.
     QTest::newRow("no WRAM chunk") << plainState(withByte(payload, 4442, 'X'))
-                                   << QStringLiteral("no WRAM chunk of 8192 bytes");
+                                   << QStringLiteral("it is a FCEUX save state of a game without work RAM, not of "
+                                                     "Super Mario Bros 3");
+    QTest::newRow("WRAM chunk of another size")
+        << plainState(payload.left(4437) + Fceux::section(16, Fceux::chunk("WRAM", QByteArray(0x800, '\0'))))
+        << QStringLiteral("no WRAM chunk of 8192 bytes");
     QTest::newRow("two RAM chunks") << plainState(payload.left(2089) + Fceux::section(1, Fceux::chunk("RAM", Fceux::consoleRam()))
                                                   + payload.mid(2089))
                                     << QStringLiteral("two RAM chunks");
@@ -228,12 +233,14 @@ void TestFormats::damagedFceuxStatesAreRefused_data()
 void TestFormats::damagedFceuxStatesAreRefused()
 {
     QFETCH(QByteArray, file);
-    QFETCH(QString, why); // empty: any reason
+    QFETCH(QString, why); // empty: any reason; "it is ...": the whole reason
     SaveStateFixture state(0, QStringLiteral("damaged.fc0"));
     state.write(file);
-    const QString message = QStringLiteral("Cannot read file %1: not a valid FCEUX save state (%2)").arg(state.path(), why);
+    const QString message = why.startsWith(QLatin1String("it is "))
+        ? QStringLiteral("Cannot read file %1: %2").arg(state.path(), why)
+        : QStringLiteral("Cannot read file %1: not a valid FCEUX save state (%2)").arg(state.path(), why);
     const auto refused = [&](const EReadError &error) {
-        return why.isEmpty() ? error.message().startsWith(message.chopped(1)) && error.message().endsWith(QLatin1Char(')'))
+        return why.isEmpty() ? error.message().startsWith(QStringLiteral("Cannot read file %1: ").arg(state.path()))
                              : error.message() == message;
     };
     try {

@@ -211,22 +211,24 @@ void TestLiveFile::refreshThatFailsMarksWhatItCouldNotRead()
     Editor editor;
     editor.load(file.path());
 
-    QByteArray cut = file.bytes().left(14000); // ends before the items, cards and coins
+    // Cut before the items, cards and coins: no longer a state the editor can read.
+    QByteArray cut = file.bytes().left(14000);
     cut[1875] = 8;
     file.write(cut);
 
-    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("8"));
+    QTRY_COMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), notRead(file.path()));
     QCOMPARE(editor.errors, QStringList()); // no box
-    QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), QString());
-    // The coins come second, as a Load reads them: the rest stays unread.
     for (const QString &name : {QStringLiteral("txtCoins"), QStringLiteral("cbSuit"), QStringLiteral("cbCard1"),
                                 QStringLiteral("cbItem28")})
         QCOMPARE(editor.get(name)->toolTip(), notRead(file.path()));
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
     QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("42"));
 
-    editor.save(); // writes the lives, leaves the rest; its reload meets the end
-    QCOMPARE(editor.errors,
-             QStringList{QStringLiteral("Cannot read byte 14068 of file %1: the file is too short.").arg(file.path())});
+    editor.save(); // refused before any byte: the file holds no whole status
+    QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot read file %1: at 14000 bytes it is too short to be a "
+                                                       "save state Quillborne can edit: a NESten state holds at least "
+                                                       "14069 bytes.")
+                                            .arg(file.path())});
     QCOMPARE(file.bytes(), cut);
 }
 

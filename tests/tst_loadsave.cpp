@@ -27,6 +27,24 @@
 
 #include <optional>
 
+namespace {
+
+// Runs load while another program cuts fixture right before the coins, once the
+// pass has found it a whole state and read the lives. Returns the bytes left.
+template<typename Load>
+QByteArray cutBeforeTheCoins(SaveStateFixture &fixture, Load load)
+{
+    const QByteArray cut = fixture.bytes().left(14068);
+    TransferSeam seam([&](Transfer transfer, qint64 offset) {
+        if (transfer == Transfer::Read && offset == 14068)
+            fixture.write(cut);
+    });
+    load();
+    return cut;
+}
+
+} // namespace
+
 class TestLoadSave : public QObject
 {
     Q_OBJECT
@@ -164,19 +182,19 @@ void TestLoadSave::saveWritesOnlyTheFieldsThenShowsTheFile()
     QCOMPARE(file.bytes(), expected);
 }
 
-// A file that ends right before the coins: lives and suit lie inside it.
+// A file that another program cuts right before the coins while the Load reads it:
+// lives and suit lie inside it.
 void TestLoadSave::failingLoadStopsAtTheFailingField()
 {
     SaveStateFixture full;
     exampleState(full);
-    SaveStateFixture cut(14068, QStringLiteral("cut.ss0"));
+    SaveStateFixture cut(16 * 1024, QStringLiteral("cut.ss0"));
     cut.setByte(1875, 7);
     cut.setByte(1891, 1);
-    const QByteArray cutBytes = cut.bytes();
 
     Editor editor;
     editor.load(full.path());
-    editor.load(cut.path());
+    const QByteArray cutBytes = cutBeforeTheCoins(cut, [&] { editor.load(cut.path()); });
     QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot read byte 14068 of file %1: the file is too short.")
                                             .arg(cut.path())});
     QCOMPARE(editor.captions, QStringList{QStringLiteral("Quillborne")});
@@ -265,11 +283,12 @@ void TestLoadSave::failedLoadThenSave()
     QFETCH(bool, edit);
     SaveStateFixture a;
     const QByteArray aBytes = exampleState(a);
-    // B ends right before the coins when too short: lives and suit are read, the rest is not.
+    // B ends right before the coins when too short: too short to hold a status.
     SaveStateFixture b(trouble == LoadTrouble::TooShort ? 14068 : 16 * 1024, QStringLiteral("b.ss0"));
     b.setByte(1875, 7);
     b.setByte(1891, 1);
     QByteArray expected = b.bytes();
+    const QByteArray bBytes = expected;
 
     Editor editor;
     QVERIFY(QTest::qWaitForWindowActive(&editor.form));
@@ -294,10 +313,12 @@ void TestLoadSave::failedLoadThenSave()
         expected[14037] = 5;
     }
     editor.save();
-    if (trouble == LoadTrouble::TooShort) // the reload fails at the coins again
+    if (trouble == LoadTrouble::TooShort) { // no state the editor can write: refused before any byte
         QCOMPARE(editor.errors.size(), 1);
-    else
+        expected = bBytes;
+    } else {
         QCOMPARE(editor.errors, QStringList());
+    }
     QCOMPARE(b.bytes(), expected);
     QCOMPARE(a.bytes(), aBytes);
 }
@@ -306,14 +327,14 @@ void TestLoadSave::fieldsNotReadSaySo()
 {
     SaveStateFixture a;
     exampleState(a);
-    SaveStateFixture cut(14068, QStringLiteral("cut.ss0"));
+    SaveStateFixture cut(16 * 1024, QStringLiteral("cut.ss0"));
     Editor editor;
     QVERIFY(QTest::qWaitForWindowActive(&editor.form));
     editor.load(a.path());
     for (const QString &name : statusControls)
         QCOMPARE(editor.get(name)->toolTip(), QString());
 
-    editor.load(cut.path()); // lives read, then the coins fail
+    cutBeforeTheCoins(cut, [&] { editor.load(cut.path()); }); // lives read, then the coins fail
     const QString note = QStringLiteral("Not read from %1: Save leaves this byte as it is").arg(cut.path());
     QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), QString());
     for (const QString &name : {QStringLiteral("txtCoins"), QStringLiteral("cbSuit"), QStringLiteral("cbItem28")}) {
@@ -352,8 +373,10 @@ void TestLoadSave::fileShrunkBeforeSaveGetsNothing()
     file.write(shrunk);
 
     editor.save();
-    QCOMPARE(editor.errors,
-             QStringList{QStringLiteral("Cannot write byte 14068 of file %1: the file is too short.").arg(file.path())});
+    QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot read file %1: at 14000 bytes it is too short to be a "
+                                                       "save state Quillborne can edit: a NESten state holds at least "
+                                                       "14069 bytes.")
+                                            .arg(file.path())});
     QCOMPARE(file.bytes(), shrunk);
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("77"));
 }

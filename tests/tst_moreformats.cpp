@@ -243,8 +243,10 @@ void TestMoreFormats::damagedStatesAreRefused_data()
                                                     << QStringLiteral("the preview runs past the end of the state");
     QTest::newRow("Mednafen: preview of gigabytes") << withU32(withU32(raw, 24, 0xFFFFFFFF), 28, 0xFFFFFFFF) << mednafen
                                                     << QStringLiteral("the preview runs past the end of the state");
-    QTest::newRow("Mednafen: cut after section CPU") << sized(raw.left(2434)) << mednafen
-                                                     << QStringLiteral("no WRAM variable of 8192 bytes in section MAPR");
+    // Whole, but with no work RAM: another game's state.
+    QTest::newRow("Mednafen: cut after section CPU")
+        << sized(raw.left(2434)) << mednafen
+        << QStringLiteral("it is a Mednafen save state of a game without work RAM, not of Super Mario Bros 3");
     QTest::newRow("Mednafen: cut in a section header") << sized(raw.left(2444)) << mednafen
                                                        << QStringLiteral("a section header is cut short at byte 2434 of the state");
     QTest::newRow("Mednafen: cut in a section") << sized(raw.left(2475)) << mednafen
@@ -263,8 +265,9 @@ void TestMoreFormats::damagedStatesAreRefused_data()
                                                 << QStringLiteral("variable RAM runs past the end of section CPU");
     QTest::newRow("Mednafen: no RAM") << withByte(raw, 379, 'X') << mednafen
                                       << QStringLiteral("no RAM variable of 2048 bytes in section CPU");
-    QTest::newRow("Mednafen: WRAM in another section") << withByte(raw, 6045, 'X') << mednafen
-                                                       << QStringLiteral("no WRAM variable of 8192 bytes in section MAPR");
+    QTest::newRow("Mednafen: WRAM in another section")
+        << withByte(raw, 6045, 'X') << mednafen
+        << QStringLiteral("it is a Mednafen save state of a game without work RAM, not of Super Mario Bros 3");
     QTest::newRow("Mednafen: two CPU sections") << withU32(raw, 132, 0x555043) << mednafen << QStringLiteral("two CPU sections");
     QByteArray twoRams = raw.left(2434) + raw.mid(378, 2056) + raw.mid(2434);
     twoRams = sized(withU32(twoRams, 320, 2110 + 2056));
@@ -385,7 +388,9 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("Nestopia: a chunk without an id") << withU32(nst, 32, 0) << nestopia
                                                      << QStringLiteral("a chunk without an id in chunk CPU");
     QTest::newRow("Nestopia: no RAM") << withByte(nst, 47, 'X') << nestopia << QStringLiteral("no CPU/RAM chunk");
-    QTest::newRow("Nestopia: no WRM") << withByte(nst, 4878, 'X') << nestopia << QStringLiteral("no IMG/MPR/WRM chunk");
+    QTest::newRow("Nestopia: no WRM")
+        << withByte(nst, 4878, 'X') << nestopia
+        << QStringLiteral("it is a Nestopia save state of a game without work RAM, not of Super Mario Bros 3");
     QTest::newRow("Nestopia: two RAM chunks") << withByte(withByte(withByte(nst, 2104, 'R'), 2105, 'A'), 2106, 'M')
                                               << nestopia << QStringLiteral("two RAM chunks");
     QTest::newRow("Nestopia: unknown flag") << withByte(nst, 55, 2) << nestopia
@@ -426,10 +431,12 @@ void TestMoreFormats::damagedStatesAreRefused()
 {
     QFETCH(QByteArray, file);
     QFETCH(QString, format);
-    QFETCH(QString, why);
+    QFETCH(QString, why); // "it is ...": the whole reason
     SaveStateFixture state(0, QStringLiteral("damaged.state"));
     state.write(file);
-    const QString message = QStringLiteral("Cannot read file %1: not a valid %2 save state (%3)").arg(state.path(), format, why);
+    const QString message = why.startsWith(QLatin1String("it is "))
+        ? QStringLiteral("Cannot read file %1: %2").arg(state.path(), why)
+        : QStringLiteral("Cannot read file %1: not a valid %2 save state (%3)").arg(state.path(), format, why);
     try {
         StatusFile(state.path()).read(field(QStringLiteral("Lives")));
         QFAIL("read a damaged state");

@@ -31,6 +31,7 @@ enum class Target {
     Short,   // 2000 bytes: lives and suit inside, the rest beyond the end
     Missing, // no file of that name
     Fceux,   // a compressed FCEUX state with the example status; changes are to its decoded state
+    Named,   // the example, in the working folder under the name "coins=3"
 };
 
 const QByteArray itemList = "None, Mushroom, Flower, Leaf, Frog, Tanooki, Hammer Suit, Cloud, P-Wing, Star, "
@@ -45,6 +46,8 @@ class TestStatusCommands : public QObject
 private Q_SLOTS:
     void commandLine_data();
     void commandLine();
+    void whatIsNoStateOfTheGame_data();
+    void whatIsNoStateOfTheGame();
     void setHoldsToTheFileItChecked();
     void helpListsTheOptionsWithAnExampleEach();
 };
@@ -87,10 +90,10 @@ void TestStatusCommands::commandLine_data()
         << Target::Example << beyond << args({"--print", "--json", "FILE"}) << 0
         << QByteArray(exampleJson)
                .replace(R"("lives":5,)", R"("lives":150,)")
-               .replace(R"("suit":"Racoon Suit",)", R"("suit":7,)")
+               .replace(R"("suit":3,"suitText":"Racoon Suit",)", R"("suit":7,"suitText":null,)")
                .replace(R"("coins":42,)", R"("coins":255,)")
-               .replace(R"("card2":"None",)", R"("card2":4,)")
-               .replace(R"("item3":"Flower",)", R"("item3":17,)")
+               .replace(R"("card2":0,"card2Text":"None",)", R"("card2":4,"card2Text":null,)")
+               .replace(R"("item3":2,"item3Text":"Flower",)", R"("item3":17,"item3Text":null,)")
         << QByteArray() << Changes{};
 
     // Writing.
@@ -109,6 +112,22 @@ void TestStatusCommands::commandLine_data()
         << Target::Example << Changes{}
         << args({"--set", "item28=0", "--set", "suit=hammer suit", "--set", "coins=0", "FILE"}) << 0
         << QByteArray() << QByteArray() << Changes{{1891, 6}, {14068, 0}, {14061, 0}};
+    QTest::newRow("set several after one --set, expect several after one --expect")
+        << Target::Example << Changes{}
+        << args({"--set", "lives=7", "coins=42", "item2=Leaf", "--expect", "lives=5", "card1=Mushroom", "FILE"}) << 0
+        << QByteArray() << QByteArray() << Changes{{1875, 7}, {14068, 42}, {14035, 3}};
+    QTest::newRow("--set=, then more words")
+        << Target::Example << Changes{} << args({"--set=lives=7", "coins=1", "FILE"}) << 0 << QByteArray()
+        << QByteArray() << Changes{{1875, 7}, {14068, 1}};
+    QTest::newRow("a file named like a field, after --")
+        << Target::Named << Changes{} << args({"--set", "lives=7", "--", "coins=3"}) << 0 << QByteArray()
+        << QByteArray() << Changes{{1875, 7}};
+    QTest::newRow("a file named like a field, without --, is taken for one")
+        << Target::Named << Changes{} << args({"--set", "lives=7", "coins=3"}) << 2 << QByteArray()
+        << QByteArray("quillborne: --set needs a save state. Try 'quillborne --help'.\n") << Changes{};
+    QTest::newRow("a word that names no field stays the file")
+        << Target::Example << Changes{} << args({"--set", "lives=7", "FILE"}) << 0 << QByteArray() << QByteArray()
+        << Changes{{1875, 7}};
     QTest::newRow("set where the file holds a byte beyond the list")
         << Target::Example << Changes{{1891, 200}} << args({"--set", "suit=Mario", "FILE"}) << 0 << QByteArray()
         << QByteArray() << Changes{{1891, 0}};
@@ -272,12 +291,13 @@ void TestStatusCommands::commandLine_data()
                                                   << Changes{};
     QTest::newRow("read-locked (OFD), print") << Target::OfdReadLocked << Changes{} << args({"--print", "FILE"}) << 0
                                               << examplePrint << QByteArray() << Changes{};
+    const QByteArray tooShort = "Cannot read file FILE: at 2000 bytes it is too short to be a save state "
+                                "Quillborne can edit: a NESten state holds at least 14069 bytes.\n";
     QTest::newRow("too short, set: not even the byte inside")
-        << Target::Short << Changes{} << args({"--set", "lives=1", "--set", "coins=1", "FILE"}) << 1 << QByteArray()
-        << QByteArray("Cannot write byte 14068 of file FILE: the file is too short.\n") << Changes{};
-    QTest::newRow("too short, print") << Target::Short << Changes{} << args({"--print", "FILE"}) << 1 << QByteArray()
-                                      << QByteArray("Cannot read byte 14068 of file FILE: the file is too short.\n")
-                                      << Changes{};
+        << Target::Short << Changes{} << args({"--set", "lives=1", "FILE"}) << 1 << QByteArray() << tooShort
+        << Changes{};
+    QTest::newRow("too short, print") << Target::Short << Changes{} << args({"--print", "FILE"}) << 1
+                                      << QByteArray() << tooShort << Changes{};
 
     // A compressed FCEUX state: the same commands, on its decoded state, which
     // keeps its form. Lives lie at byte 1887 of it, coins at 12036, item 3 at 12004.
@@ -287,9 +307,8 @@ void TestStatusCommands::commandLine_data()
                                    << QByteArray("FCEUX, compressed\n") << QByteArray() << Changes{};
     QTest::newRow("NESten: format") << Target::Example << Changes{} << args({"--format", "FILE"}) << 0
                                     << QByteArray("NESten\n") << QByteArray() << Changes{};
-    QTest::newRow("NESten: format, even of a state too short for the status")
-        << Target::Short << Changes{} << args({"--format", "FILE"}) << 0 << QByteArray("NESten\n") << QByteArray()
-        << Changes{};
+    QTest::newRow("NESten: format, of a file too short for the status")
+        << Target::Short << Changes{} << args({"--format", "FILE"}) << 1 << QByteArray() << tooShort << Changes{};
     QTest::newRow("FCEUX: set, as expected")
         << Target::Fceux << Changes{} << args({"--set", "lives=9", "--set", "item3=P-Wing", "--expect", "coins=42", "FILE"})
         << 0 << QByteArray() << QByteArray() << Changes{{1887, 9}, {12004, 8}};
@@ -318,7 +337,7 @@ void TestStatusCommands::commandLine()
     SaveStateFixture fixture(target == Target::Short ? 2000 : 16 * 1024);
     QByteArray bytes = fixture.bytes();
     const bool readLocked = target == Target::PosixReadLocked || target == Target::OfdReadLocked;
-    if (target == Target::Example || target == Target::Locked || readLocked) {
+    if (target == Target::Example || target == Target::Locked || readLocked || target == Target::Named) {
         bytes = changed(exampleState(fixture), before);
         fixture.write(bytes);
     }
@@ -327,8 +346,13 @@ void TestStatusCommands::commandLine()
         bytes = Fceux::file(state, true);
         fixture.write(bytes);
     }
-    const QString path = target == Target::Missing ? QDir(fixture.dir()).filePath(QStringLiteral("gone.ss0"))
-                                                   : fixture.path();
+    QString path = target == Target::Missing ? QDir(fixture.dir()).filePath(QStringLiteral("gone.ss0"))
+                                             : fixture.path();
+    if (target == Target::Named) {
+        const QString named = QDir(fixture.dir()).filePath(QStringLiteral("coins=3"));
+        QVERIFY(QFile::rename(path, named));
+        path = named;
+    }
     for (QString &argument : arguments)
         argument.replace(QStringLiteral("FILE"), path);
     err.replace("FILE", QFile::encodeName(path)).replace("DIR", QFile::encodeName(fixture.dir()));
@@ -353,6 +377,8 @@ void TestStatusCommands::commandLine()
     if (target == Target::Missing) {
         QVERIFY(!QFile::exists(path));
         QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files), QStringList{QStringLiteral("Super Mario Bros 3.ss0")});
+    } else if (target == Target::Named) {
+        QCOMPARE(readAll(path), changed(bytes, after));
     } else if (target == Target::Fceux && !after.isEmpty()) {
         const QByteArray written = fixture.bytes();
         QCOMPARE(Fceux::payloadOf(written), changed(state, after));
@@ -360,6 +386,132 @@ void TestStatusCommands::commandLine()
     } else {
         QCOMPARE(fixture.bytes(), changed(bytes, after));
     }
+}
+
+void TestStatusCommands::whatIsNoStateOfTheGame_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err"); // "Cannot read file FILE: " + err + ".\n" where exitCode is 1
+    QTest::addColumn<Changes>("after");
+
+    const QStringList set = {QStringLiteral("--set"), QStringLiteral("lives=9"), QStringLiteral("FILE")};
+    const QStringList print = {QStringLiteral("--print"), QStringLiteral("FILE")};
+    const QStringList format = {QStringLiteral("--format"), QStringLiteral("FILE")};
+    const auto padded = [](QByteArray start, qsizetype size) {
+        start.append(QByteArray(size - start.size(), '\x05'));
+        return start;
+    };
+    // A BizHawk state: a zip archive whose first entry is Core.bin.
+    const QByteArray zip = padded(QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10) + QByteArray(16, '\0')
+                                      + QByteArray("\x08\x00\x00\x00Core.bin", 12),
+                                  20000);
+    // 2 x 16 KiB of PRG and 1 x 8 KiB of CHR: 40976 bytes in all.
+    const QByteArray romHeader("NES\x1a\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16);
+    const QByteArray rom = padded(romHeader, 40976);
+    const QByteArray png = padded(QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16), 20000);
+    QByteArray plainFceux = Fceux::file(Fceux::payload(), false);
+    plainFceux[0] = 'G'; // 'F' ^ 1
+    QByteArray compressedFceux = Fceux::file(Fceux::payload(), true);
+    compressedFceux[2] = 'R'; // 'S' ^ 1
+    const QByteArray damaged = "its first bytes are one bit away from those of FCEUX save states: it looks like a "
+                               "damaged one, which Quillborne does not edit";
+
+    QTest::newRow("zip: set") << zip << set << 1 << QByteArray()
+                              << QByteArray("it is a zip archive (a BizHawk save state?), not a save state "
+                                            "Quillborne can edit")
+                              << Changes{};
+    QTest::newRow("zip: format") << zip << format << 1 << QByteArray()
+                                 << QByteArray("it is a zip archive (a BizHawk save state?), not a save state "
+                                               "Quillborne can edit")
+                                 << Changes{};
+    QTest::newRow("ROM of its header's length: set")
+        << rom << set << 1 << QByteArray() << QByteArray("it is a NES ROM, not a save state Quillborne can edit")
+        << Changes{};
+    QTest::newRow("PNG: print") << png << print << 1 << QByteArray()
+                                << QByteArray("it is a PNG image, not a save state Quillborne can edit") << Changes{};
+    QTest::newRow("empty: set") << QByteArray() << set << 1 << QByteArray()
+                                << QByteArray("at 0 bytes it is too short to be a save state Quillborne can edit: a "
+                                              "NESten state holds at least 14069 bytes")
+                                << Changes{};
+    QTest::newRow("11480 bytes: set") << QByteArray(11480, '\x01') << set << 1 << QByteArray()
+                                      << QByteArray("at 11480 bytes it is too short to be a save state Quillborne "
+                                                    "can edit: a NESten state holds at least 14069 bytes")
+                                      << Changes{};
+    QTest::newRow("plain FCEUX, one bit of its magic flipped: set")
+        << plainFceux << set << 1 << QByteArray() << damaged << Changes{};
+    QTest::newRow("compressed FCEUX, one bit of its magic flipped: set")
+        << compressedFceux << set << 1 << QByteArray() << damaged << Changes{};
+
+    // Longer than the ROM its header names: a NESten state may start so.
+    QByteArray nesten = padded(romHeader, 50000);
+    nesten[1875] = 5;
+    QTest::newRow("NESten state that starts with a ROM's header: set")
+        << nesten << set << 0 << QByteArray() << QByteArray() << Changes{{1875, 9}};
+
+    // The status's codes: nearly all outside them is no status of this game.
+    QByteArray foreign = padded(QByteArray(), 16384);
+    for (qsizetype at = 14034; at <= 14064; ++at)
+        foreign[at] = '\xc8'; // 200 in all 28 items and 3 cards
+    const QByteArray outside = "quillborne: 31 of the 32 suit, card and item bytes of FILE lie outside their lists, "
+                               "so it plainly holds no status of Super Mario Bros 3; nothing was written. --force "
+                               "writes all the same.\n";
+    QTest::newRow("status outside its codes: set")
+        << foreign << set << 2 << QByteArray() << outside << Changes{};
+    QTest::newRow("status outside its codes: expect")
+        << foreign << QStringList{QStringLiteral("--set"), QStringLiteral("lives=9"), QStringLiteral("--expect"),
+                                  QStringLiteral("lives=5"), QStringLiteral("FILE")}
+        << 2 << QByteArray() << outside << Changes{};
+    QTest::newRow("status outside its codes: dry run")
+        << foreign << QStringList{QStringLiteral("--dry-run"), QStringLiteral("--set"), QStringLiteral("lives=9"),
+                                  QStringLiteral("FILE")}
+        << 2 << QByteArray() << outside << Changes{};
+    QTest::newRow("status outside its codes: set with --force")
+        << foreign << QStringList{QStringLiteral("--force"), QStringLiteral("--set"), QStringLiteral("lives=9"),
+                                  QStringLiteral("FILE")}
+        << 0 << QByteArray() << QByteArray() << Changes{{1875, 9}};
+    QTest::newRow("status outside its codes: print")
+        << foreign << print << 0
+        << QByteArray("lives=5\nsuit=Tanooki Suit\ncoins=5\ncard1=200\ncard2=200\ncard3=200\n")
+               + [] {
+                     QByteArray items;
+                     for (int n = 1; n <= 28; ++n)
+                         items += "item" + QByteArray::number(n) + "=200\n";
+                     return items;
+                 }()
+        << QByteArray() << Changes{};
+    QByteArray oneOutside = foreign;
+    for (qsizetype at = 14034; at <= 14064; ++at)
+        oneOutside[at] = '\x01';
+    oneOutside[14038] = '\xc8'; // item 5 alone
+    QTest::newRow("one item outside its codes: set")
+        << oneOutside << set << 0 << QByteArray() << QByteArray() << Changes{{1875, 9}};
+}
+
+// Each file is left byte for byte as it was, but where the command writes.
+void TestStatusCommands::whatIsNoStateOfTheGame()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    QFETCH(Changes, after);
+
+    SaveStateFixture fixture(0);
+    fixture.write(content);
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("FILE"), fixture.path());
+    if (exitCode == 1)
+        err = "Cannot read file FILE: " + err + ".\n";
+    err.replace("FILE", QFile::encodeName(fixture.path()));
+    const Run run = runProgram(arguments, fixture.dir());
+    QCOMPARE(run.err, err);
+    QCOMPARE(run.out, out);
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(fixture.bytes(), changed(content, after));
 }
 
 // The emulator saves through a new file between two writes of one --set: the
@@ -408,23 +560,38 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
         "Usage: quillborne [options] [save-state]\n"
         "  or:  quillborne --print [--json] save-state\n"
         "  or:  quillborne --format save-state\n"
-        "  or:  quillborne --set key=value... [--expect key=value]... [--dry-run] save-state\n",
+        "  or:  quillborne --set key=value... [--expect key=value...] [--dry-run] [--force] [--no-backup] [--] "
+        "save-state\n",
         "  --print               Prints the status in the save state, one key=value line\n"
         "                        per field, and ends. Example: --print 'World 1.ss0'\n"
-        "  --json                With --print: prints one JSON object instead. Example:\n"
-        "                        --print --json 'World 1.ss0'\n"
+        "  --json                With --print: prints one JSON object instead: each\n"
+        "                        key's number, and for a suit, card or item its list's\n"
+        "                        text under key + \"Text\" (null where the list has none).\n"
+        "                        Example: --print --json 'World 1.ss0'\n"
         "  --format              Prints which emulator's save state the file is, and in\n"
         "                        which form, as its content shows, and ends. Example:\n"
         "                        --format 'World 1.fc0'\n"
         "  --set <key=value>     Writes value into the field key of the save state, and\n"
-        "                        no other byte; repeatable. Example: --set lives=99 --set\n"
+        "                        no other byte; more key=value words may follow, and\n"
+        "                        --set may be repeated. A copy of the state as it was is\n"
+        "                        kept first (see --no-backup). Example: --set lives=99\n"
         "                        item1=P-Wing 'World 1.ss0'\n"
         "  --expect <key=value>  With --set: writes nothing unless the field key holds\n"
-        "                        value when the write begins; repeatable. Example: --set\n"
-        "                        lives=99 --expect lives=4 'World 1.ss0'\n"
+        "                        value when the write begins; more key=value words may\n"
+        "                        follow. Example: --set lives=99 --expect lives=4 'World\n"
+        "                        1.ss0'\n"
         "  --dry-run             With --set: prints 'key: old -> new' for each field\n"
         "                        that would change, and writes nothing. Example: --set\n"
-        "                        coins=0 --dry-run 'World 1.ss0'\n",
+        "                        coins=0 --dry-run 'World 1.ss0'\n"
+        "  --force               With --set: writes even when more than 24 of the 32\n"
+        "                        suit, card and item bytes lie outside their lists, which\n"
+        "                        --set otherwise refuses as no status of this game.\n"
+        "                        Example: --set lives=5 --force 'Hack.ss0'\n"
+        "  --no-backup           With --set: keeps no copy of the save state as it was\n"
+        "                        before the change (by default kept in\n"
+        "                        $XDG_STATE_HOME/quillborne/backups,\n"
+        "                        ~/.local/state/quillborne/backups where it is not set).\n"
+        "                        Example: --set lives=5 --no-backup 'World 1.ss0'\n",
         "Fields of --set and --expect:\n"
         "  lives                 a number from 0 to 99.\n"
         "  suit                  Mario, Super Mario, Fire Suit, Racoon Suit, Frog Suit,\n"

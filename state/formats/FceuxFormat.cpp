@@ -47,6 +47,7 @@ Layout walk(const QByteArray &payload)
 {
     Found ram;
     Found wram;
+    bool otherWram = false; // of another size than this game's
     const qint64 end = payload.size();
     qint64 at = 0;
     while (at < end) {
@@ -69,8 +70,12 @@ Layout walk(const QByteArray &payload)
                     throw FormatError(QStringLiteral("a chunk runs past the end of section %1").arg(type));
                 if (type == CpuSection && name == QByteArray("RAM\0", 4) && length == Status::ConsoleRamSize)
                     ram.note(data, "RAM");
-                if (type == MapperSection && name == "WRAM" && length == Status::WorkRamSize)
-                    wram.note(data, "WRAM");
+                if (type == MapperSection && name == "WRAM") {
+                    if (length == Status::WorkRamSize)
+                        wram.note(data, "WRAM");
+                    else
+                        otherWram = true;
+                }
                 chunk = data + length;
             }
         }
@@ -78,6 +83,8 @@ Layout walk(const QByteArray &payload)
     }
     if (!ram.at)
         throw FormatError(QStringLiteral("no RAM chunk of %1 bytes").arg(Status::ConsoleRamSize));
+    if (!wram.at && !otherWram)
+        throw WithoutWorkRam();
     if (!wram.at)
         throw FormatError(QStringLiteral("no WRAM chunk of %1 bytes").arg(Status::WorkRamSize));
     return {*ram.at, *wram.at};

@@ -17,12 +17,12 @@ public:
 
     QString name() const override { return m_emulator; }
     bool claims(const QByteArray &head) const override { return head.startsWith(m_magic); }
-    QString refusal() const override
+    QString refusal(const QByteArray &, qint64) const override
     {
         return QStringLiteral("it is %1, which Quillborne cannot edit yet").arg(m_emulator);
     }
-    Decoded decode(const QByteArray &) const override { throw FormatError(refusal()); }
-    QByteArray encode(const QByteArray &, const QByteArray &) const override { throw FormatError(refusal()); }
+    Decoded decode(const QByteArray &) const override { throw FormatError(refusal({}, 0)); }
+    QByteArray encode(const QByteArray &, const QByteArray &) const override { throw FormatError(refusal({}, 0)); }
 
 private:
     QByteArray m_magic;

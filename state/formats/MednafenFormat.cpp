@@ -77,6 +77,7 @@ Layout walk(const QByteArray &state)
     const qint64 preview = static_cast<qint64>(pixels) * 3;
     Found ram;
     Found wram;
+    bool otherWram = false; // of another size than this game's
     std::set<QByteArray> sections;
     for (qint64 at = HeaderSize + preview; at < total;) {
         if (total - at < SectionHeader)
@@ -101,14 +102,20 @@ Layout walk(const QByteArray &state)
                 throw FormatError(QStringLiteral("variable %1 runs past the end of section %2").arg(shown(name), shown(section)));
             if (section == "CPU" && name == "RAM" && length == Status::ConsoleRamSize)
                 ram.note(data, "RAM");
-            if (section == "MAPR" && name == "WRAM" && length == Status::WorkRamSize)
-                wram.note(data, "WRAM");
+            if (section == "MAPR" && name == "WRAM") {
+                if (length == Status::WorkRamSize)
+                    wram.note(data, "WRAM");
+                else
+                    otherWram = true;
+            }
             variable = data + length;
         }
         at = end;
     }
     if (!ram.at)
         throw FormatError(QStringLiteral("no RAM variable of %1 bytes in section CPU").arg(Status::ConsoleRamSize));
+    if (!wram.at && !otherWram)
+        throw WithoutWorkRam();
     if (!wram.at)
         throw FormatError(QStringLiteral("no WRAM variable of %1 bytes in section MAPR").arg(Status::WorkRamSize));
     return {*ram.at, *wram.at};

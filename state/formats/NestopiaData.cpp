@@ -73,7 +73,7 @@ public:
         if (!ram)
             throw FormatError(QStringLiteral("no CPU/RAM chunk"));
         if (!workRam)
-            throw FormatError(QStringLiteral("no IMG/MPR/WRM chunk"));
+            throw WithoutWorkRam();
     }
 
     std::optional<Memory> ram;

@@ -47,6 +47,14 @@ public:
     QString why() const;
 };
 
+// A whole state of a game whose cartridge has no work RAM: not a broken state, but
+// another game's.
+class WithoutWorkRam : public FormatError
+{
+public:
+    WithoutWorkRam();
+};
+
 class SaveFormat
 {
 public:
@@ -64,9 +72,15 @@ public:
     // moves single bytes and never reads the whole file.
     virtual std::optional<Layout> fixedLayout() const { return std::nullopt; }
 
-    // Set for the states of an emulator this program cannot edit yet: why it
-    // refuses them. decode() and encode() are never called then.
-    virtual QString refusal() const { return QString(); }
+    // Why a file this format claims is none that the program may edit, as "it is
+    // a zip archive, not ..."; empty when it may be. size is the file's length.
+    // decode() and encode() are never called for a file refused here.
+    virtual QString refusal(const QByteArray &head, qint64 size) const
+    {
+        Q_UNUSED(head)
+        Q_UNUSED(size)
+        return QString();
+    }
 
     // The state in file, which is the whole file and at most MaxFileSize long.
     // Throws FormatError.

@@ -13,6 +13,15 @@ const SaveFormat &RetroArchStates();
 const SaveFormat &NestopiaStates();
 const std::vector<const SaveFormat *> &ForeignStates();
 
-// The format of a file that starts with head. A file no other format claims is a
-// NESten state: NESten's header is its own business.
+// The format of a file that starts with head. A file no other format claims is
+// NESten's, which has no signature of its own; that format then refuses what
+// plainly cannot be one of its states.
 const SaveFormat &FormatOf(const QByteArray &head);
+
+// The format that would claim head were one bit of it flipped, or none.
+const SaveFormat *NearlyClaimedBy(const QByteArray &head);
+
+// What a file that starts with head and is size bytes long plainly is, when it is
+// no save state at all or one of an emulator that no format serves: "a zip
+// archive (a BizHawk save state?)". Empty otherwise.
+QString KindOfOtherFile(const QByteArray &head, qint64 size);

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <cstdint>
+#include <functional>
 
 struct FileLook;
 class QByteArray;
@@ -90,7 +91,14 @@ private:
 // a new file in the same folder, with target's permissions, renamed over it; and
 // only if target is still the file that expected saw, right before the rename.
 // Otherwise, or on failure, target is left as it was and no new file stays behind.
-// made is the new file's look once it is in place.
-enum class Replacement { Done, Changed, Failed };
+// made is the new file's look once it is in place. beforeRename, where given, runs
+// after that last look and may stop the replace (Stopped).
+enum class Replacement { Done, Changed, Failed, Stopped };
 Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                        QString &why);
+                        QString &why, const std::function<bool()> &beforeRename = {});
+
+// Gives the file at existing (no link: the file itself) a second name, link, in
+// another folder. Elsewhere when the two lie on different file systems, or the
+// system keeps no second names there.
+enum class Linking { Done, Elsewhere, Failed };
+Linking LinkFile(const QString &existing, const QString &link, QString &why);

@@ -192,7 +192,7 @@ bool writeAll(int fd, const QByteArray &content)
 } // namespace
 
 Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                        QString &why)
+                        QString &why, const std::function<bool()> &beforeRename)
 {
     const QByteArray path = QFile::encodeName(target);
     struct stat old;
@@ -223,6 +223,8 @@ Replacement ReplaceFile(const QString &target, const QByteArray &content, const 
         return fail(Replacement::Failed, errno);
     if (LookAt(target) != expected)
         return fail(Replacement::Changed, 0);
+    if (beforeRename && !beforeRename())
+        return fail(Replacement::Stopped, 0);
     if (::rename(temporary.constData(), path.constData()) != 0)
         return fail(Replacement::Failed, errno);
     // After the rename, which changes the file's own times too.
@@ -236,4 +238,15 @@ Replacement ReplaceFile(const QString &target, const QByteArray &content, const 
         ::close(folder);
     }
     return Replacement::Done;
+}
+
+Linking LinkFile(const QString &existing, const QString &link, QString &why)
+{
+    if (::link(QFile::encodeName(existing).constData(), QFile::encodeName(link).constData()) == 0)
+        return Linking::Done;
+    // EPERM: a file system without hard links (FAT, say).
+    if (errno == EXDEV || errno == EPERM || errno == EMLINK)
+        return Linking::Elsewhere;
+    why = systemError(errno);
+    return Linking::Failed;
 }

@@ -145,7 +145,7 @@ FileLook ExclusiveFile::look() const
 }
 
 Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                        QString &why)
+                        QString &why, const std::function<bool()> &beforeRename)
 {
     const auto wide = [](const QString &name) { return reinterpret_cast<const wchar_t *>(name.utf16()); };
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
@@ -169,6 +169,8 @@ Replacement ReplaceFile(const QString &target, const QByteArray &content, const 
         result = Replacement::Failed;
     } else if (LookAt(target) != expected) {
         result = Replacement::Changed;
+    } else if (beforeRename && !beforeRename()) {
+        result = Replacement::Stopped;
     } else if (!::MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         why = QStringLiteral("error %1").arg(::GetLastError());
         result = Replacement::Failed;
@@ -178,4 +180,16 @@ Replacement ReplaceFile(const QString &target, const QByteArray &content, const 
     else
         made = LookAt(target);
     return result;
+}
+
+Linking LinkFile(const QString &existing, const QString &link, QString &why)
+{
+    if (::CreateHardLinkW(reinterpret_cast<const wchar_t *>(link.utf16()),
+                          reinterpret_cast<const wchar_t *>(existing.utf16()), nullptr))
+        return Linking::Done;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_NOT_SAME_DEVICE || error == ERROR_INVALID_FUNCTION || error == ERROR_TOO_MANY_LINKS)
+        return Linking::Elsewhere;
+    why = QStringLiteral("system error %1").arg(error);
+    return Linking::Failed;
 }
