@@ -348,7 +348,11 @@ void TestFormats::compressedStateIsReplacedWhole()
     QCOMPARE(found, (std::vector<int>{5, 2}));
     pass.write(field(QStringLiteral("Lives")), 9);
     pass.write(field(QStringLiteral("Item 3")), 8);
-    pass.finish();
+    try {
+        pass.finish();
+    } catch (const EStreamError &error) {
+        QFAIL(qPrintable(error.message()));
+    }
     QCOMPARE(pass.format(), QStringLiteral("FCEUX, compressed"));
 
     const QByteArray file = state.bytes();
