@@ -35,7 +35,8 @@ enum class Target {
     PosixReadLocked,
     OfdReadLocked,
     ShortFile,
-    SizeLimit // a limit on the size of files this process writes, below the offset
+    SizeLimit,     // a limit on the size of files this process writes, below the offset
+    UnmappedMemory // this process's memory, a regular file to the system, where nothing is mapped
 };
 enum class Op { Read, Write };
 
@@ -223,6 +224,8 @@ void TestFunctions::failures_data()
         << QStringLiteral("Cannot write byte 14068 of file %1: the file is too short");
     QTest::newRow("write beyond a file-size limit") << Target::SizeLimit << Op::Write
         << QStringLiteral("Stream write error\nwhile writing %1: File too large");
+    QTest::newRow("read that the system fails") << Target::UnmappedMemory << Op::Read
+        << QStringLiteral("Stream read error\nwhile reading %1: Input/output error");
 }
 
 void TestFunctions::failures()
@@ -286,6 +289,9 @@ void TestFunctions::failures()
             path, target == Target::PosixReadLocked ? RecordLockHolder::Posix : RecordLockHolder::Ofd,
             RecordLockHolder::Read);
         QVERIFY(recordLock->holds());
+        break;
+    case Target::UnmappedMemory:
+        path = QStringLiteral("/proc/self/mem");
         break;
     case Target::ShortFile:
     case Target::SizeLimit:

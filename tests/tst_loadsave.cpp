@@ -232,12 +232,14 @@ void TestLoadSave::failingWriteEndsThePass()
     expected[1891] = 5;
 
     int writes = 0;
-    TransferSeam seam([&writes](Transfer transfer, qint64) {
+    TransferSeam seam([&writes, &file](Transfer transfer, qint64) {
         if (transfer == Transfer::Write && ++writes == 3)
-            throw EWriteError(QStringLiteral("Stream write error"));
+            throw EWriteError(QStringLiteral("Stream write error\nwhile writing %1: No space left on device")
+                                  .arg(file.path()));
     });
     editor.save();
-    QCOMPARE(editor.errors, QStringList{QStringLiteral("Stream write error.")});
+    QCOMPARE(editor.errors,
+             QStringList{QStringLiteral("Stream write error\nwhile writing %1: No space left on device.").arg(file.path())});
     QCOMPARE(file.bytes(), expected);
     QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("10")); // no reload
     QCOMPARE(editor.list(QStringLiteral("cbItem1"))->ItemIndex(), 13);
