@@ -71,6 +71,7 @@ private Q_SLOTS:
     void setHoldsToTheFileItChecked();
     void setFlushesTheNewFileBeforeTheRenameAndTheFolderAfter();
     void setCutShortLeavesTheStateWhole();
+    void readOnlyFileSystem();
     void helpListsTheOptionsWithAnExampleEach();
 };
 
@@ -555,6 +556,44 @@ void TestStatusCommands::setCutShortLeavesTheStateWhole()
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(fixture.bytes(), bytes);
     QCOMPARE(folderEntries(fixture.dir()), QStringList{QStringLiteral("slot.fc0")});
+}
+
+// The save state's folder mounted read-only, in a mount namespace of the
+// program's own: --set says so, --print still reads.
+void TestStatusCommands::readOnlyFileSystem()
+{
+    SaveStateFixture fixture;
+    const QByteArray bytes = exampleState(fixture);
+    const auto run = [&](const QStringList &command) {
+        QProcess process;
+        startWithoutDisplay(process, QStringLiteral("unshare"),
+                            QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                        QStringLiteral("private"), QStringLiteral("--"), QStringLiteral("sh"),
+                                        QStringLiteral("-c"),
+                                        QStringLiteral("mount --bind -o ro \"$0\" \"$0\" || exit 99; exec \"$@\""),
+                                        fixture.dir()}
+                                + command);
+        Run result;
+        if (process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit) {
+            result.exitCode = process.exitCode();
+            result.out = process.readAllStandardOutput();
+            result.err = process.readAllStandardError();
+        }
+        return result;
+    };
+    const Run probe = run({QStringLiteral("true")});
+    if (probe.exitCode != 0)
+        QSKIP(qPrintable(QStringLiteral("No read-only mount can be made here (root's rights and unshare are "
+                                        "needed): ") + QString::fromLocal8Bit(probe.err)));
+
+    const Run set = run({QStringLiteral(QUILLBORNE_PROGRAM), QStringLiteral("--set"), QStringLiteral("lives=9"),
+                         fixture.path()});
+    QCOMPARE(set.err, "Cannot open file " + QFile::encodeName(fixture.path()) + ". It is on a read-only file system.\n");
+    QCOMPARE(set.exitCode, 1);
+    const Run print = run({QStringLiteral(QUILLBORNE_PROGRAM), QStringLiteral("--print"), fixture.path()});
+    QCOMPARE(print.err, QByteArray());
+    QCOMPARE(print.out, examplePrint);
+    QCOMPARE(fixture.bytes(), bytes);
 }
 
 void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
