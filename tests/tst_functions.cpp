@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QTest>
 
-#include <optional>
-
+#include <algorithm>
 #include <csignal>
+#include <optional>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
