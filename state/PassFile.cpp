@@ -30,6 +30,61 @@ bool inside(qint64 offset, const ExclusiveFile &file)
     return offset >= 0 && offset < file.size();
 }
 
+QString sentence(const QString &text)
+{
+    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}
+
+// The line after "Cannot open file F.": why, in the words of someone who uses
+// files rather than system calls.
+QString reasonFor(const ExclusiveFile &file, Transfer transfer)
+{
+    using Refusal = ExclusiveFile::Refusal;
+    switch (file.refusal()) {
+    case Refusal::Missing:
+        return QStringLiteral("There is no such file.");
+    case Refusal::DanglingLink:
+        return QStringLiteral("It is a symbolic link to a file that does not exist.");
+    case Refusal::NoPermission:
+        return transfer == Transfer::Read ? QStringLiteral("You have no permission to read it.")
+                                          : QStringLiteral("You have no permission to write to it.");
+    case Refusal::FolderNoPermission:
+        return QStringLiteral("You have no permission to open a folder on its path.");
+    case Refusal::Held:
+        return QStringLiteral("Another program holds it or has locked it.");
+    case Refusal::Folder:
+        return QStringLiteral("It is a folder, not a file.");
+    case Refusal::Device:
+        return QStringLiteral("It is a device, not a file.");
+    case Refusal::Fifo:
+        return QStringLiteral("It is a named pipe (FIFO), not a file.");
+    case Refusal::Socket:
+        return QStringLiteral("It is a socket, not a file.");
+    case Refusal::ReadOnlyFileSystem:
+        return QStringLiteral("It is on a read-only file system.");
+    case Refusal::NoHandleFolder:
+        return QStringLiteral("/proc/self/fd is not available.");
+    case Refusal::None:
+    case Refusal::Other:
+        break;
+    }
+    return file.systemError().isEmpty() ? QStringLiteral("The system gives no reason.")
+                                        : sentence(file.systemError());
+}
+
+// "Stream write error", and on a line of its own which file and why.
+[[noreturn]] void streamError(Transfer transfer, const QString &fileName, const QString &why)
+{
+    const bool reading = transfer == Transfer::Read;
+    const QString message = QStringLiteral("Stream %1 error\nwhile %2 %3: %4")
+                                .arg(QLatin1String(reading ? "read" : "write"),
+                                     QLatin1String(reading ? "reading" : "writing"), fileName,
+                                     why.isEmpty() ? QStringLiteral("the system gives no reason") : why);
+    if (reading)
+        throw EReadError(message);
+    throw EWriteError(message);
+}
+
 } // namespace
 
 void SetTransferHook(TransferHook hook)
@@ -53,7 +108,7 @@ std::unique_ptr<ExclusiveFile> PassFile::open(Transfer transfer, qint64 offset)
 {
     auto file = std::make_unique<ExclusiveFile>();
     if (!file->find(m_fileName))
-        throw EFOpenError(m_fileName);
+        throw EFOpenError(m_fileName, reasonFor(*file, transfer));
     // The anchor keeps the first file alive, so no other file can carry its identity.
     if (m_anchor && m_anchor->identity() != file->identity())
         fail(transfer, offset, m_fileName, "another file has taken its place");
@@ -62,11 +117,8 @@ std::unique_ptr<ExclusiveFile> PassFile::open(Transfer transfer, qint64 offset)
     const ExclusiveFile::Mode mode = transfer == Transfer::Read ? ExclusiveFile::ForReading
         : transfer == Transfer::Write                           ? ExclusiveFile::ForWriting
                                                                 : ExclusiveFile::ForChecking; // reads and writes
-    if (!file->open(mode)) {
-        if (file->refusal() == ExclusiveFile::Refusal::NoHandleFolder)
-            throw EFOpenError(m_fileName, QStringLiteral("/proc/self/fd is not available"));
-        throw EFOpenError(m_fileName);
-    }
+    if (!file->open(mode))
+        throw EFOpenError(m_fileName, reasonFor(*file, transfer));
     return file;
 }
 
@@ -94,7 +146,7 @@ void PassFile::transfer(Transfer transfer, qint64 offset, const std::function<vo
     work(held);
     // A write may fail only at the close; a read loses nothing there.
     if (!file->close() && transfer == Transfer::Patch)
-        throw EWriteError(QStringLiteral("Stream write error"));
+        streamError(transfer, m_fileName, file->systemError());
     done(std::move(file));
 }
 
@@ -103,7 +155,7 @@ int PassFile::Open::byteAt(qint64 offset)
     unsigned char byte = 0;
     const long long n = m_file.read(offset, &byte, 1);
     if (n < 0)
-        throw EReadError(QStringLiteral("Stream read error"));
+        streamError(Transfer::Read, m_pass.m_fileName, m_file.systemError());
     // Past the end there is no byte to show; inventing one would display a status
     // the file does not hold.
     if (n == 0)
@@ -119,7 +171,7 @@ QByteArray PassFile::Open::bytes(qint64 count)
         const qint64 asked = count - got;
         const long long n = m_file.read(got, reinterpret_cast<unsigned char *>(content.data()) + got, asked);
         if (n < 0)
-            throw EReadError(QStringLiteral("Stream read error"));
+            streamError(Transfer::Read, m_pass.m_fileName, m_file.systemError());
         got += n;
         // A regular file gives less than asked only where it ends: no read more
         // to find the end.
@@ -143,8 +195,11 @@ std::vector<int> PassFile::Open::bytesAt(const std::vector<qint64> &offsets)
     for (std::size_t got = 0; got < span.size();) {
         const long long n = m_file.read(*first + static_cast<qint64>(got), span.data() + got,
                                         static_cast<long long>(span.size() - got));
+        // A file shorter than when it was opened has been cut by a program that
+        // ignores locks.
         if (n <= 0)
-            throw EReadError(QStringLiteral("Stream read error"));
+            streamError(Transfer::Read, m_pass.m_fileName,
+                        n < 0 ? m_file.systemError() : QStringLiteral("it has become shorter"));
         got += static_cast<std::size_t>(n);
     }
     for (const qint64 offset : offsets)
@@ -157,7 +212,7 @@ void PassFile::Open::writeByte(qint64 offset, int value)
     if (!inside(offset, m_file))
         fail(Transfer::Write, offset, m_pass.m_fileName, "the file is too short");
     if (m_file.writeByte(offset, static_cast<unsigned char>(value)) != 1)
-        throw EWriteError(QStringLiteral("Stream write error"));
+        streamError(Transfer::Write, m_pass.m_fileName, m_file.systemError());
 }
 
 int PassFile::readByteAt(qint64 offset)
@@ -178,7 +233,7 @@ void PassFile::writeByteAt(qint64 offset, int value)
     if (!inside(offset, *file))
         fail(Transfer::Write, offset, m_fileName, "the file is too short");
     if (file->writeByte(offset, static_cast<unsigned char>(value)) != 1 || !file->close())
-        throw EWriteError(QStringLiteral("Stream write error"));
+        streamError(Transfer::Write, m_fileName, file->systemError());
     done(std::move(file));
 }
 
@@ -196,10 +251,14 @@ FileLook PassFile::replace(const QByteArray &content, const FileLook &read, cons
     // The file a link leads to, in its own folder; an empty name, for a link that
     // leads nowhere, is refused below as a file that has gone.
     const QString target = QFileInfo(m_fileName).canonicalFilePath();
+    const auto flushed = [] {
+        if (transferHook)
+            transferHook(Transfer::Replace, 0);
+    };
     QString why;
     FileLook made;
-    // The system's side throws nothing: what beforeRename throws waits out the
-    // clean-up there.
+    // The system's side throws nothing of its own: what beforeRename throws
+    // waits out the clean-up there.
     std::exception_ptr stopped;
     const auto before = [&]() {
         try {
@@ -211,15 +270,31 @@ FileLook PassFile::replace(const QByteArray &content, const FileLook &read, cons
             return false;
         }
     };
-    switch (target.isEmpty() ? Replacement::Changed : ReplaceFile(target, content, read, made, why, before)) {
+    const Replacement result
+        = target.isEmpty() ? Replacement::Changed : ReplaceFile(target, content, read, made, why, flushed, before);
+    const QString folder = QFileInfo(target).absolutePath();
+    switch (result) {
     case Replacement::Done:
         return made;
     case Replacement::Changed:
         throw ChangedSinceRead(m_fileName);
     case Replacement::Stopped:
         std::rethrow_exception(stopped);
-    case Replacement::Failed:
+    case Replacement::FolderNotWritable:
+        throw EWriteError(QStringLiteral("Cannot write file %1: the folder %2 is not writable, so the new file that "
+                                         "would replace it cannot be made")
+                              .arg(m_fileName, folder));
+    case Replacement::NotMade:
+        throw EWriteError(QStringLiteral("Cannot write file %1: the new file that would replace it cannot be made "
+                                         "in the folder %2: %3")
+                              .arg(m_fileName, folder, why));
+    case Replacement::NotWritten:
         break;
+    case Replacement::NotRenamed:
+        throw EWriteError(
+            QStringLiteral("Cannot write file %1: the new file could not take its place: %2").arg(m_fileName, why));
     }
-    throw EWriteError(QStringLiteral("Cannot write file %1: %2").arg(m_fileName, why));
+    throw EWriteError(
+        QStringLiteral("Cannot write file %1: the new file that would replace it could not be written: %2")
+            .arg(m_fileName, why));
 }

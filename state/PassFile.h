@@ -16,7 +16,9 @@ class ExclusiveFile;
 // moment it opens it, to change the file under it or to fail the transfer. Offset
 // is the byte about to move, or the first offset that checkWritable checks. A
 // patch is a write in an open that may first read the file, as a check does.
-enum class Transfer { Check, Read, Write, Patch };
+// Replace comes in a replace, once the new file is written and flushed and
+// before the last look at the file it replaces; offset is 0.
+enum class Transfer { Check, Read, Write, Patch, Replace };
 using TransferHook = std::function<void(Transfer transfer, qint64 offset)>;
 void SetTransferHook(TransferHook hook);
 

@@ -13,6 +13,6 @@ QString EStreamError::message() const
 
 EFOpenError::EFOpenError(const QString &fileName, const QString &reason)
     : EStreamError(reason.isEmpty() ? QStringLiteral("Cannot open file %1").arg(fileName)
-                                    : QStringLiteral("Cannot open file %1: %2").arg(fileName, reason))
+                                    : QStringLiteral("Cannot open file %1.\n%2").arg(fileName, reason))
 {
 }

@@ -14,7 +14,8 @@ public:
 };
 
 // The file is missing, is no regular file, cannot be opened in the mode asked for,
-// or is held by another program. A reason, where given, follows the name.
+// or is held by another program. The reason, a sentence, where given, is a line
+// of its own after "Cannot open file F.".
 class EFOpenError : public EStreamError
 {
 public:

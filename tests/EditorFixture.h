@@ -98,8 +98,9 @@ public:
     QStringList errors;
 };
 
-inline QString cannotOpen(const QString &path)
+// The error box's text for a file that cannot be opened: why on its second line.
+inline QString cannotOpen(const QString &path, const char *why)
 {
-    return QStringLiteral("Cannot open file %1.").arg(path);
+    return QStringLiteral("Cannot open file %1.\n%2").arg(path, QString::fromUtf8(why));
 }
 

@@ -18,19 +18,23 @@
 #include <sys/inotify.h>
 #include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/fsuid.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-// A made-up save state in a temporary folder: every byte differs from its
-// neighbours, so a byte written to the wrong place shows in a whole-file compare.
+// A made-up save state in a temporary folder, made in folder if given: every
+// byte differs from its neighbours, so a byte written to the wrong place shows in
+// a whole-file compare.
 class SaveStateFixture
 {
 public:
     explicit SaveStateFixture(qint64 size = 16 * 1024,
-                              const QString &name = QStringLiteral("Super Mario Bros 3.ss0"))
-        : m_path(m_dir.filePath(name))
+                              const QString &name = QStringLiteral("Super Mario Bros 3.ss0"),
+                              const QString &folder = QString())
+        : m_dir(folder.isEmpty() ? QString() : folder + QStringLiteral("/quillborne-XXXXXX"))
+        , m_path(m_dir.filePath(name))
     {
         QByteArray content(size, '\0');
         for (qint64 i = 0; i < size; ++i)
@@ -255,6 +259,36 @@ private:
             QSKIP("Running as root where files cannot be made immutable: nothing here can "    \
                   "refuse root a write");                                                      \
     } while (false)
+
+// While it lives, the file system treats this thread as a user with no rights
+// beyond those of everyone, not as root: root's own would open any file. Another
+// user lacks them anyway.
+class AsUserWithoutRights
+{
+public:
+    AsUserWithoutRights()
+    {
+        if (::geteuid() != 0)
+            return;
+        ::setfsgid(Nobody);
+        ::setfsuid(Nobody);
+        m_switched = true;
+    }
+    ~AsUserWithoutRights()
+    {
+        if (m_switched) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    // setfsuid() answers an impossible uid with the one in force.
+    bool inForce() const { return !m_switched || static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1))) == Nobody; }
+
+    static constexpr uid_t Nobody = 65534;
+
+private:
+    bool m_switched = false;
+};
 
 // Counts the times anything opens a path for reading or writing. A look at it
 // (stat, O_PATH) does not count.

@@ -306,7 +306,7 @@ void TestEditorWindow::saveButtonNamesItsFile()
     QCOMPARE(editor.errors, QStringList()); // loaded all the same
     // Named even when the reading fails: Save would still write there.
     editor.load(missing);
-    QCOMPARE(editor.errors, QStringList{cannotOpen(missing)});
+    QCOMPARE(editor.errors, QStringList{cannotOpen(missing, "There is no such file.")});
     QCOMPARE(save->toolTip(), saveTip(missing));
 }
 
@@ -365,7 +365,7 @@ void TestEditorWindow::namesInTooltipsShowAsGiven()
     Editor editor;
     QVERIFY(QTest::qWaitForWindowActive(&editor.form));
     editor.load(path);
-    QCOMPARE(editor.errors, QStringList{cannotOpen(path)});
+    QCOMPARE(editor.errors, QStringList{cannotOpen(path, "There is no such file.")});
 
     bool formatted = true;
     QWidget *save = editor.get(QStringLiteral("cmdSave"));

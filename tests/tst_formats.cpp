@@ -68,6 +68,7 @@ private Q_SLOTS:
     void unchangedCompressedStateIsLeftAlone();
     void compressedStateChangedSinceTheCheckIsLeftAlone_data();
     void compressedStateChangedSinceTheCheckIsLeftAlone();
+    void compressedStateInAFolderNotWritable();
 };
 
 void TestFormats::nestenOffsetsFollowFromAddresses_data()
@@ -303,20 +304,44 @@ void TestFormats::compressedStateIsReplacedWhole_data()
 {
     QTest::addColumn<bool>("throughLink");
     QTest::addColumn<int>("mode");
-    QTest::newRow("the file itself") << false << 0640;
-    QTest::newRow("through a symbolic link") << true << 0604;
+    QTest::addColumn<bool>("otherOwner"); // user 1234, group 5678
+    QTest::addColumn<QString>("folder");  // empty: the temporary folder
+    QTest::newRow("the file itself") << false << 0640 << false << QString();
+    QTest::newRow("through a symbolic link") << true << 0604 << false << QString();
+    QTest::newRow("another user's and group's") << false << 0640 << true << QString();
+    // Where a new file made in /tmp could not be renamed into its place.
+    QTest::newRow("on another file system than /tmp") << false << 0640 << false << QStringLiteral("/dev/shm");
 }
 
 // Only the fields written change in the decoded state; the file stays compressed,
-// keeps its permissions, and a link stays a link to it. No file is left over.
+// keeps its owner, group and permissions, and a link stays a link to it. It is a
+// new file: one rewritten in place would be cut short by a failure half way. No
+// file is left over.
 void TestFormats::compressedStateIsReplacedWhole()
 {
     QFETCH(bool, throughLink);
     QFETCH(int, mode);
-    SaveStateFixture state(0, QStringLiteral("slot.fc0"));
+    QFETCH(bool, otherOwner);
+    QFETCH(QString, folder);
+    if (otherOwner && ::geteuid() != 0)
+        QSKIP("Only root can give a file to another user");
+    struct stat st;
+    if (!folder.isEmpty()) {
+        struct stat tmp;
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || ::stat("/tmp", &tmp) != 0
+            || st.st_dev == tmp.st_dev)
+            QSKIP("/dev/shm is not a file system of its own here");
+    }
+    SaveStateFixture state(0, QStringLiteral("slot.fc0"), folder);
+    QVERIFY(state.path().startsWith(folder));
     const QByteArray payload = Fceux::payload();
     state.write(Fceux::file(payload, true));
-    QCOMPARE(::chmod(QFile::encodeName(state.path()).constData(), mode_t(mode)), 0);
+    const QByteArray path = QFile::encodeName(state.path());
+    QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+    if (otherOwner)
+        QCOMPARE(::chown(path.constData(), 1234, 5678), 0);
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    const ino_t before = st.st_ino;
     QString name = state.path();
     QStringList entries = {QStringLiteral("slot.fc0")};
     if (throughLink) {
@@ -330,7 +355,11 @@ void TestFormats::compressedStateIsReplacedWhole()
     QCOMPARE(found, (std::vector<int>{5, 2}));
     pass.write(field(QStringLiteral("Lives")), 9);
     pass.write(field(QStringLiteral("Item 3")), 8);
-    pass.finish();
+    try {
+        pass.finish();
+    } catch (const EStreamError &error) {
+        QFAIL(qPrintable(error.message()));
+    }
     QCOMPARE(pass.format(), QStringLiteral("FCEUX, compressed"));
 
     const QByteArray file = state.bytes();
@@ -340,9 +369,11 @@ void TestFormats::compressedStateIsReplacedWhole()
     QCOMPARE(file.left(12), QByteArray("FCSX") + Fceux::u32(quint32(payload.size())) + Fceux::u32(Fceux::Version));
     QCOMPARE(Fceux::u32At(file, 12), quint32(file.size() - 16));
     QCOMPARE(Fceux::inflated(file.mid(16), payload.size()), expected);
-    struct stat st;
-    QCOMPARE(::stat(QFile::encodeName(state.path()).constData(), &st), 0);
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    QVERIFY(st.st_ino != before);
     QCOMPARE(int(st.st_mode & 07777), mode);
+    QCOMPARE(st.st_uid, otherOwner ? uid_t(1234) : ::geteuid());
+    QCOMPARE(st.st_gid, otherOwner ? gid_t(5678) : ::getegid());
     if (throughLink)
         QCOMPARE(QFileInfo(name).symLinkTarget(), state.path());
     QCOMPARE(folderEntries(state.dir()), entries);
@@ -416,14 +447,20 @@ void TestFormats::unchangedCompressedStateIsLeftAlone()
 void TestFormats::compressedStateChangedSinceTheCheckIsLeftAlone_data()
 {
     QTest::addColumn<bool>("renamed");
-    QTest::newRow("written in place") << false;
-    QTest::newRow("a new file renamed over it") << true;
+    QTest::addColumn<bool>("late"); // once the new file is written and flushed, else before the replace starts
+    QTest::newRow("written in place") << false << false;
+    QTest::newRow("a new file renamed over it") << true << false;
+    // The last look comes right before the rename, not before the new file is
+    // written: that would widen the moment in which such a save is lost.
+    QTest::newRow("written in place once the new file is flushed") << false << true;
+    QTest::newRow("a new file renamed over it once the new file is flushed") << true << true;
 }
 
 // The emulator saves between the check and the rename: its state stays, whole.
 void TestFormats::compressedStateChangedSinceTheCheckIsLeftAlone()
 {
     QFETCH(bool, renamed);
+    QFETCH(bool, late);
     SaveStateFixture state(0, QStringLiteral("slot.fc0"));
     state.write(Fceux::file(Fceux::payload(), true));
     StatusFile pass(state.path());
@@ -431,15 +468,22 @@ void TestFormats::compressedStateChangedSinceTheCheckIsLeftAlone()
     pass.write(field(QStringLiteral("Lives")), 9);
 
     const QByteArray emulators = Fceux::file(withByte(Fceux::payload(), 41 + 0x746, 6), true);
-    if (renamed) {
-        const QString other = state.dir() + QStringLiteral("/new.fc0");
-        QFile f(other);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(emulators);
-        f.close();
-        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(state.path()).constData()) == 0);
+    int saves = 0;
+    const auto save = [&] {
+        ++saves;
+        if (renamed)
+            saveThroughNewFile(state.path(), emulators);
+        else
+            state.write(emulators);
+    };
+    std::optional<TransferSeam> seam;
+    if (late) {
+        seam.emplace([&](Transfer transfer, qint64) {
+            if (transfer == Transfer::Replace)
+                save();
+        });
     } else {
-        state.write(emulators);
+        save();
     }
     try {
         pass.finish();
@@ -448,7 +492,39 @@ void TestFormats::compressedStateChangedSinceTheCheckIsLeftAlone()
         QCOMPARE(error.message(),
                  QStringLiteral("Cannot write file %1: another program has changed it since it was read").arg(state.path()));
     }
+    QCOMPARE(saves, 1);
     QCOMPARE(state.bytes(), emulators);
+    QCOMPARE(folderEntries(state.dir()), QStringList{QStringLiteral("slot.fc0")});
+}
+
+// The user may write the file but not its folder, where the new file that replaces
+// it has to be made: the Save names the folder, and nothing changes.
+void TestFormats::compressedStateInAFolderNotWritable()
+{
+    SaveStateFixture state(0, QStringLiteral("slot.fc0"));
+    const QByteArray file = Fceux::file(Fceux::payload(), true);
+    state.write(file);
+    QCOMPARE(::chmod(QFile::encodeName(state.path()).constData(), 0666), 0);
+    const QByteArray dir = QFile::encodeName(state.dir());
+    QCOMPARE(::chmod(dir.constData(), 0555), 0);
+    QString raised;
+    {
+        const AsUserWithoutRights user;
+        QVERIFY(user.inForce());
+        try {
+            StatusFile pass(state.path());
+            QCOMPARE(pass.checkWritable({&field(QStringLiteral("Lives"))}), std::vector<int>{5});
+            pass.write(field(QStringLiteral("Lives")), 9);
+            pass.finish();
+        } catch (const EWriteError &error) {
+            raised = error.message();
+        }
+    }
+    QCOMPARE(::chmod(dir.constData(), 0700), 0);
+    QCOMPARE(raised, QStringLiteral("Cannot write file %1: the folder %2 is not writable, so the new file that "
+                                    "would replace it cannot be made")
+                         .arg(state.path(), QFileInfo(state.dir()).canonicalFilePath()));
+    QCOMPARE(state.bytes(), file);
     QCOMPARE(folderEntries(state.dir()), QStringList{QStringLiteral("slot.fc0")});
 }
 

@@ -6,9 +6,14 @@
 #include <QDir>
 #include <QTest>
 
+#include <algorithm>
+#include <csignal>
 #include <optional>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -16,17 +21,64 @@ namespace {
 // PosixLocked and OfdLocked: a writer's record lock; the ReadLocked ones a reader's.
 enum class Target {
     Missing,
+    DanglingLink,
     Directory,
     Fifo,
+    Socket,
+    Device,
+    NoPermission,       // mode 000
+    FolderNoPermission, // its folder's mode 000
     Locked,
     SharedLocked,
     PosixLocked,
     OfdLocked,
     PosixReadLocked,
     OfdReadLocked,
-    ShortFile
+    ShortFile,
+    SizeLimit,     // a limit on the size of files this process writes, below the offset
+    UnmappedMemory // this process's memory, a regular file to the system, where nothing is mapped
 };
 enum class Op { Read, Write };
+
+// A file-size limit below which writes fail with EFBIG, the signal that would end
+// the process ignored, as long as it lives.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    bool isSet() const { return m_set; }
+
+private:
+    struct rlimit m_saved;
+    void (*m_handler)(int);
+    bool m_set = false;
+};
+
+bool makeSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (static_cast<size_t>(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const struct sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
 
 } // namespace
 
@@ -128,29 +180,52 @@ void TestFunctions::failures_data()
     QTest::addColumn<Op>("op");
     QTest::addColumn<QString>("message"); // %1 stands for the path
 
-    const QString cannotOpen = QStringLiteral("Cannot open file %1");
-    QTest::newRow("read missing") << Target::Missing << Op::Read << cannotOpen;
-    QTest::newRow("write missing, not created") << Target::Missing << Op::Write << cannotOpen;
-    QTest::newRow("read directory") << Target::Directory << Op::Read << cannotOpen;
-    QTest::newRow("write directory") << Target::Directory << Op::Write << cannotOpen;
-    QTest::newRow("read FIFO, no hang") << Target::Fifo << Op::Read << cannotOpen;
-    QTest::newRow("write FIFO, no hang") << Target::Fifo << Op::Write << cannotOpen;
-    QTest::newRow("read locked") << Target::Locked << Op::Read << cannotOpen;
-    QTest::newRow("write locked") << Target::Locked << Op::Write << cannotOpen;
-    QTest::newRow("read shared-locked") << Target::SharedLocked << Op::Read << cannotOpen;
-    QTest::newRow("write shared-locked") << Target::SharedLocked << Op::Write << cannotOpen;
-    QTest::newRow("read POSIX-locked by another process") << Target::PosixLocked << Op::Read << cannotOpen;
-    QTest::newRow("write POSIX-locked by another process") << Target::PosixLocked << Op::Write << cannotOpen;
-    QTest::newRow("read OFD-locked by another process") << Target::OfdLocked << Op::Read << cannotOpen;
-    QTest::newRow("write OFD-locked by another process") << Target::OfdLocked << Op::Write << cannotOpen;
+    // The first line as the stream words it, then why.
+    const auto cannotOpen = [](const char *why) {
+        return QStringLiteral("Cannot open file %1.\n") + QString::fromUtf8(why);
+    };
+    const QString missing = cannotOpen("There is no such file.");
+    const QString folder = cannotOpen("It is a folder, not a file.");
+    const QString fifo = cannotOpen("It is a named pipe (FIFO), not a file.");
+    const QString held = cannotOpen("Another program holds it or has locked it.");
+    QTest::newRow("read missing") << Target::Missing << Op::Read << missing;
+    QTest::newRow("write missing, not created") << Target::Missing << Op::Write << missing;
+    QTest::newRow("read a link that leads nowhere") << Target::DanglingLink << Op::Read
+        << cannotOpen("It is a symbolic link to a file that does not exist.");
+    QTest::newRow("write a link that leads nowhere, its target not created") << Target::DanglingLink << Op::Write
+        << cannotOpen("It is a symbolic link to a file that does not exist.");
+    QTest::newRow("read directory") << Target::Directory << Op::Read << folder;
+    QTest::newRow("write directory") << Target::Directory << Op::Write << folder;
+    QTest::newRow("read FIFO, no hang") << Target::Fifo << Op::Read << fifo;
+    QTest::newRow("write FIFO, no hang") << Target::Fifo << Op::Write << fifo;
+    QTest::newRow("read socket") << Target::Socket << Op::Read << cannotOpen("It is a socket, not a file.");
+    QTest::newRow("read device") << Target::Device << Op::Read << cannotOpen("It is a device, not a file.");
+    QTest::newRow("write device") << Target::Device << Op::Write << cannotOpen("It is a device, not a file.");
+    QTest::newRow("read mode 000 as a user without rights") << Target::NoPermission << Op::Read
+        << cannotOpen("You have no permission to read it.");
+    QTest::newRow("write mode 000 as a user without rights") << Target::NoPermission << Op::Write
+        << cannotOpen("You have no permission to write to it.");
+    QTest::newRow("read in another user's closed folder") << Target::FolderNoPermission << Op::Read
+        << cannotOpen("You have no permission to open a folder on its path.");
+    QTest::newRow("read locked") << Target::Locked << Op::Read << held;
+    QTest::newRow("write locked") << Target::Locked << Op::Write << held;
+    QTest::newRow("read shared-locked") << Target::SharedLocked << Op::Read << held;
+    QTest::newRow("write shared-locked") << Target::SharedLocked << Op::Write << held;
+    QTest::newRow("read POSIX-locked by another process") << Target::PosixLocked << Op::Read << held;
+    QTest::newRow("write POSIX-locked by another process") << Target::PosixLocked << Op::Write << held;
+    QTest::newRow("read OFD-locked by another process") << Target::OfdLocked << Op::Read << held;
+    QTest::newRow("write OFD-locked by another process") << Target::OfdLocked << Op::Write << held;
     // A reader's lock keeps out writers, though not readers.
-    QTest::newRow("write POSIX-read-locked by another process") << Target::PosixReadLocked << Op::Write
-                                                                << cannotOpen;
-    QTest::newRow("write OFD-read-locked by another process") << Target::OfdReadLocked << Op::Write << cannotOpen;
+    QTest::newRow("write POSIX-read-locked by another process") << Target::PosixReadLocked << Op::Write << held;
+    QTest::newRow("write OFD-read-locked by another process") << Target::OfdReadLocked << Op::Write << held;
     QTest::newRow("read past the end") << Target::ShortFile << Op::Read
         << QStringLiteral("Cannot read byte 14068 of file %1: the file is too short");
     QTest::newRow("write past the end, not lengthened") << Target::ShortFile << Op::Write
         << QStringLiteral("Cannot write byte 14068 of file %1: the file is too short");
+    QTest::newRow("write beyond a file-size limit") << Target::SizeLimit << Op::Write
+        << QStringLiteral("Stream write error\nwhile writing %1: File too large");
+    QTest::newRow("read that the system fails") << Target::UnmappedMemory << Op::Read
+        << QStringLiteral("Stream read error\nwhile reading %1: Input/output error");
 }
 
 void TestFunctions::failures()
@@ -164,9 +239,15 @@ void TestFunctions::failures()
     std::unique_ptr<LockHolder> lock;
     std::unique_ptr<RecordLockHolder> recordLock;
     std::unique_ptr<OpenWatch> watch;
+    std::optional<FileSizeLimit> sizeLimit;
+    const QByteArray dir = QFile::encodeName(file.dir());
     switch (target) {
     case Target::Missing:
         path = QDir(file.dir()).filePath(QStringLiteral("missing.ss0"));
+        break;
+    case Target::DanglingLink:
+        path = QDir(file.dir()).filePath(QStringLiteral("link.ss0"));
+        QVERIFY(QFile::link(QStringLiteral("missing.ss0"), path));
         break;
     case Target::Directory:
         path = file.dir();
@@ -175,6 +256,20 @@ void TestFunctions::failures()
         path = QDir(file.dir()).filePath(QStringLiteral("pipe.ss0"));
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         watch = std::make_unique<OpenWatch>(path); // refusing it after opening it is too late
+        break;
+    case Target::Socket:
+        path = QDir(file.dir()).filePath(QStringLiteral("socket.ss0"));
+        QVERIFY(makeSocket(path));
+        break;
+    case Target::Device:
+        path = QStringLiteral("/dev/null");
+        break;
+    case Target::NoPermission:
+        QCOMPARE(::chmod(dir.constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0), 0);
+        break;
+    case Target::FolderNoPermission:
+        QCOMPARE(::chmod(dir.constData(), 0), 0); // closed to its owner too, unless root
         break;
     case Target::Locked:
     case Target::SharedLocked:
@@ -195,27 +290,46 @@ void TestFunctions::failures()
             RecordLockHolder::Read);
         QVERIFY(recordLock->holds());
         break;
+    case Target::UnmappedMemory:
+        path = QStringLiteral("/proc/self/mem");
+        break;
     case Target::ShortFile:
+    case Target::SizeLimit:
         break;
     }
     const QByteArray before = file.bytes();
-
-    try {
-        if (op == Op::Read)
-            ReadByteAt(14068, path);
-        else
-            WriteByteAt(14068, path, 42);
-        QFAIL("no error raised");
-    } catch (const EStreamError &error) {
-        QCOMPARE(error.message(), message.arg(path));
-        if (op == Op::Read)
-            QVERIFY(dynamic_cast<const EReadError *>(&error) || dynamic_cast<const EFOpenError *>(&error));
-        else
-            QVERIFY(dynamic_cast<const EWriteError *>(&error) || dynamic_cast<const EFOpenError *>(&error));
+    if (target == Target::SizeLimit) {
+        sizeLimit.emplace(10000);
+        QVERIFY(sizeLimit->isSet());
     }
+
+    QString raised;
+    bool rightKind = false;
+    {
+        std::optional<AsUserWithoutRights> user;
+        if (target == Target::NoPermission || target == Target::FolderNoPermission) {
+            user.emplace();
+            QVERIFY(user->inForce());
+        }
+        try {
+            if (op == Op::Read)
+                ReadByteAt(14068, path);
+            else
+                WriteByteAt(14068, path, 42);
+        } catch (const EStreamError &error) {
+            raised = error.message();
+            rightKind = op == Op::Read
+                ? dynamic_cast<const EReadError *>(&error) || dynamic_cast<const EFOpenError *>(&error)
+                : dynamic_cast<const EWriteError *>(&error) || dynamic_cast<const EFOpenError *>(&error);
+        }
+    }
+    sizeLimit.reset();
+    QCOMPARE(::chmod(dir.constData(), 0700), 0);
+    QCOMPARE(raised, message.arg(path));
+    QVERIFY(rightKind);
     QCOMPARE(file.bytes(), before);
-    if (target == Target::Missing)
-        QVERIFY(!QFile::exists(path));
+    if (target == Target::Missing || target == Target::DanglingLink)
+        QVERIFY(!QFile::exists(QDir(file.dir()).filePath(QStringLiteral("missing.ss0"))));
     if (watch)
         QCOMPARE(watch->opens(), 0);
 }
@@ -231,7 +345,8 @@ void TestFunctions::readOnlyFileRefusesWrite()
         WriteByteAt(1875, file.path(), 42);
         QFAIL("writing a read-only file raised no error");
     } catch (const EFOpenError &error) {
-        QCOMPARE(error.message(), QStringLiteral("Cannot open file %1").arg(file.path()));
+        QCOMPARE(error.message(),
+                 QStringLiteral("Cannot open file %1.\nYou have no permission to write to it.").arg(file.path()));
     }
     QCOMPARE(ReadByteAt(1875, file.path()), static_cast<unsigned char>(before[1875]));
     QCOMPARE(file.bytes(), before);
@@ -333,7 +448,8 @@ void TestFunctions::fifoSwappedInBeforeTheOpenIsNeverOpened()
             pass.writeByteAt(1891, 5);
         QFAIL("the FIFO was taken for the save state");
     } catch (const EFOpenError &error) {
-        QCOMPARE(error.message(), QStringLiteral("Cannot open file %1").arg(file.path()));
+        QCOMPARE(error.message(),
+                 QStringLiteral("Cannot open file %1.\nIt is a named pipe (FIFO), not a file.").arg(file.path()));
     }
     QCOMPARE(watch->opens(), 0);
     QCOMPARE(readAll(kept), expected);
@@ -350,14 +466,11 @@ void TestFunctions::checkWritable_data()
         << Target::Missing << QStringLiteral("Cannot write byte 14068 of file %1: the file is too short");
     QTest::newRow("every offset past the end") << qint64(100) << Target::Missing
         << QStringLiteral("Cannot write byte 1875 of file %1: the file is too short");
-    QTest::newRow("held by another program") << qint64(16 * 1024) << Target::SharedLocked
-        << QStringLiteral("Cannot open file %1");
-    QTest::newRow("write-locked by another process") << qint64(16 * 1024) << Target::PosixLocked
-        << QStringLiteral("Cannot open file %1");
-    QTest::newRow("read-locked by another process, POSIX") << qint64(16 * 1024) << Target::PosixReadLocked
-        << QStringLiteral("Cannot open file %1");
-    QTest::newRow("read-locked by another process, OFD") << qint64(16 * 1024) << Target::OfdReadLocked
-        << QStringLiteral("Cannot open file %1");
+    const QString held = QStringLiteral("Cannot open file %1.\nAnother program holds it or has locked it.");
+    QTest::newRow("held by another program") << qint64(16 * 1024) << Target::SharedLocked << held;
+    QTest::newRow("write-locked by another process") << qint64(16 * 1024) << Target::PosixLocked << held;
+    QTest::newRow("read-locked by another process, POSIX") << qint64(16 * 1024) << Target::PosixReadLocked << held;
+    QTest::newRow("read-locked by another process, OFD") << qint64(16 * 1024) << Target::OfdReadLocked << held;
 }
 
 void TestFunctions::checkWritable()

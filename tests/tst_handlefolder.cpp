@@ -44,7 +44,7 @@ void TestHandleFolder::failedOpenIsTriedAgain()
     }
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
     QVERIFY(exhausted);
-    QCOMPARE(raised, QStringLiteral("Cannot open file %1: /proc/self/fd is not available").arg(file.path()));
+    QCOMPARE(raised, QStringLiteral("Cannot open file %1.\n/proc/self/fd is not available.").arg(file.path()));
 
     QCOMPARE(ReadByteAt(1875, file.path()), 151);
 }

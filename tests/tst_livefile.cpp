@@ -30,6 +30,7 @@ QString notRead(const QString &path)
 } // namespace
 
 Q_DECLARE_METATYPE(Write)
+Q_DECLARE_METATYPE(QList<Write>)
 Q_DECLARE_METATYPE(RecordLockHolder::Kind)
 Q_DECLARE_METATYPE(RecordLockHolder::Lock)
 
@@ -92,13 +93,18 @@ void TestLiveFile::saveKeepsWhatAnotherProgramWrote()
 void TestLiveFile::windowFollowsTheFile_data()
 {
     QTest::addColumn<Write>("how");
-    QTest::newRow("in place") << Write::InPlace;
-    QTest::newRow("through a new file") << Write::ThroughNewFile;
+    QTest::addColumn<QList<Write>>("then"); // each changes item 1 once more
+    QTest::newRow("in place") << Write::InPlace << QList<Write>{Write::InPlace};
+    QTest::newRow("through a new file") << Write::ThroughNewFile << QList<Write>{Write::InPlace};
+    // The watch has settled on the first file when a new one takes its place.
+    QTest::newRow("in place, through a new file, in place again")
+        << Write::InPlace << QList<Write>{Write::ThroughNewFile, Write::InPlace};
 }
 
 void TestLiveFile::windowFollowsTheFile()
 {
     QFETCH(Write, how);
+    QFETCH(QList<Write>, then);
     SaveStateFixture file;
     QByteArray theirs = exampleState(file);
     Editor editor;
@@ -122,10 +128,15 @@ void TestLiveFile::windowFollowsTheFile()
     QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("77"));
     QCOMPARE(editor.errors, QStringList());
 
-    // Then in place: the watch has moved to the file that took the old one's place.
-    theirs[14034] = 8; // P-Wing
-    file.write(theirs);
-    QTRY_COMPARE(editor.list(QStringLiteral("cbItem1"))->currentText(), QStringLiteral("P-Wing"));
+    // Then the next saves: after one through a new file, the watch has moved to
+    // the file that took the old one's place.
+    const char next[] = {8, 12}; // P-Wing, Whistle
+    for (int i = 0; i < then.size(); ++i) {
+        theirs[14034] = next[i];
+        writeAsAnotherProgram(file, then[i], theirs);
+        QTRY_COMPARE(editor.list(QStringLiteral("cbItem1"))->currentText(),
+                     QString::fromLatin1(i == 0 ? "P-Wing" : "Whistle"));
+    }
     QCOMPARE(editor.errors, QStringList());
 }
 
@@ -303,9 +314,10 @@ void TestLiveFile::recordLockedFileIsRefused()
     QVERIFY(holder.holds());
     editor.save();
     editor.load(file.path());
-    QStringList refused{cannotOpen(file.path())};
+    const QString held = cannotOpen(file.path(), "Another program holds it or has locked it.");
+    QStringList refused{held};
     if (lock == RecordLockHolder::Write)
-        refused << cannotOpen(file.path());
+        refused << held;
     QCOMPARE(editor.errors, refused);
     QCOMPARE(editor.box("txtLives")->text(), lock == RecordLockHolder::Write ? QStringLiteral("77") : QStringLiteral("5"));
     QCOMPARE(file.bytes(), before);

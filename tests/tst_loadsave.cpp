@@ -250,12 +250,14 @@ void TestLoadSave::failingWriteEndsThePass()
     expected[1891] = 5;
 
     int writes = 0;
-    TransferSeam seam([&writes](Transfer transfer, qint64) {
+    TransferSeam seam([&writes, &file](Transfer transfer, qint64) {
         if (transfer == Transfer::Write && ++writes == 3)
-            throw EWriteError(QStringLiteral("Stream write error"));
+            throw EWriteError(QStringLiteral("Stream write error\nwhile writing %1: No space left on device")
+                                  .arg(file.path()));
     });
     editor.save();
-    QCOMPARE(editor.errors, QStringList{QStringLiteral("Stream write error.")});
+    QCOMPARE(editor.errors,
+             QStringList{QStringLiteral("Stream write error\nwhile writing %1: No space left on device.").arg(file.path())});
     QCOMPARE(file.bytes(), expected);
     QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("10")); // no reload
     QCOMPARE(editor.list(QStringLiteral("cbItem1"))->ItemIndex(), 13);
@@ -426,7 +428,7 @@ void TestLoadSave::fifoSwappedInAfterTheCheckIsNeverOpened()
     });
     editor.save();
     QVERIFY(watch);
-    QCOMPARE(editor.errors, QStringList{cannotOpen(file.path())});
+    QCOMPARE(editor.errors, QStringList{cannotOpen(file.path(), "It is a named pipe (FIFO), not a file.")});
     QCOMPARE(watch->opens(), 0);
     QCOMPARE(readAll(kept), bytes);
 }
@@ -467,7 +469,8 @@ void TestLoadSave::failureStopsWhereTheButtonIsConnected()
         Q_EMIT editor.get<QPushButton>(QStringLiteral("cmdLoad"))->clicked();
     }
     Q_EMIT editor.get<QPushButton>(QStringLiteral("cmdSave"))->clicked();
-    QCOMPARE(editor.errors, (QStringList{cannotOpen(missing), cannotOpen(missing)}));
+    QCOMPARE(editor.errors, (QStringList{cannotOpen(missing, "There is no such file."),
+                                         cannotOpen(missing, "There is no such file.")}));
 }
 
 void TestLoadSave::cancelledFirstLoadChangesNothing()
@@ -517,7 +520,7 @@ void TestLoadSave::loadOfMissingFileEnablesAndReports()
     Editor editor;
     editor.load(missing);
 
-    QCOMPARE(editor.errors, QStringList{cannotOpen(missing)});
+    QCOMPARE(editor.errors, QStringList{cannotOpen(missing, "There is no such file.")});
     QCOMPARE(editor.captions, QStringList{QStringLiteral("Quillborne")});
     QVERIFY(editor.get(QStringLiteral("cmdSave"))->isEnabled());
     QVERIFY(editor.get(QStringLiteral("lblItems"))->isEnabled());
@@ -553,9 +556,11 @@ Q_DECLARE_METATYPE(SaveTrouble)
 void TestLoadSave::saveFailures_data()
 {
     QTest::addColumn<SaveTrouble>("trouble");
-    QTest::newRow("read-only") << SaveTrouble::ReadOnly;
-    QTest::newRow("deleted after load") << SaveTrouble::Deleted;
-    QTest::newRow("locked by another holder") << SaveTrouble::Locked;
+    QTest::addColumn<QString>("why");
+    QTest::newRow("read-only") << SaveTrouble::ReadOnly << QStringLiteral("You have no permission to write to it.");
+    QTest::newRow("deleted after load") << SaveTrouble::Deleted << QStringLiteral("There is no such file.");
+    QTest::newRow("locked by another holder") << SaveTrouble::Locked
+                                              << QStringLiteral("Another program holds it or has locked it.");
 }
 
 void TestLoadSave::saveFailures()
@@ -584,7 +589,8 @@ void TestLoadSave::saveFailures()
     }
 
     editor.save();
-    QCOMPARE(editor.errors, QStringList{cannotOpen(file.path())});
+    QFETCH(QString, why);
+    QCOMPARE(editor.errors, QStringList{cannotOpen(file.path(), why.toUtf8().constData())});
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("77")); // no reload
     if (trouble == SaveTrouble::Deleted)
         QVERIFY(!QFile::exists(file.path())); // not created again

@@ -404,7 +404,7 @@ void TestStartUp::missingPathAtStartReportsOverTheWindow()
     QCOMPARE(editor.errors, QStringList()); // not before the window is up
     QVERIFY(!editor.get("cmdSave")->isEnabled());
 
-    QTRY_COMPARE(editor.errors, QStringList{QStringLiteral("Cannot open file %1.").arg(missing)});
+    QTRY_COMPARE(editor.errors, QStringList{QStringLiteral("Cannot open file %1.\nThere is no such file.").arg(missing)});
     QCOMPARE(editor.exposedAtError, QList<bool>{true});
     QVERIFY(editor.get("cmdSave")->isEnabled());
     QVERIFY(editor.get("txtLives")->isEnabled());

@@ -7,9 +7,18 @@
 #include "TestMain.h"
 
 #include <QDir>
+#include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <optional>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -34,6 +43,20 @@ enum class Target {
     Named,   // the example, in the working folder under the name "coins=3"
 };
 
+// The built program without a display, as runProgram starts it, with a child
+// process modifier of the test's own.
+void startWithoutDisplay(QProcess &process, const QString &program, const QStringList &arguments)
+{
+    process.setProcessEnvironment(environmentWith(
+        {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM=xcb")}));
+    process.start(program, arguments);
+}
+
+QStringList folderEntries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
 const QByteArray itemList = "None, Mushroom, Flower, Leaf, Frog, Tanooki, Hammer Suit, Cloud, P-Wing, Star, "
                             "Anchor, Hammer, Whistle, Music Box";
 
@@ -49,6 +72,9 @@ private Q_SLOTS:
     void whatIsNoStateOfTheGame_data();
     void whatIsNoStateOfTheGame();
     void setHoldsToTheFileItChecked();
+    void setFlushesTheNewFileBeforeTheRenameAndTheFolderAfter();
+    void setCutShortLeavesTheStateWhole();
+    void readOnlyFileSystem();
     void helpListsTheOptionsWithAnExampleEach();
 };
 
@@ -266,28 +292,29 @@ void TestStatusCommands::commandLine_data()
         << Changes{};
 
     // Failures of the file: the error box's text, on one line.
+    const QByteArray held = "Cannot open file FILE. Another program holds it or has locked it.\n";
     QTest::newRow("missing, print") << Target::Missing << Changes{} << args({"--print", "FILE"}) << 1 << QByteArray()
-                                    << QByteArray("Cannot open file FILE.\n") << Changes{};
+                                    << QByteArray("Cannot open file FILE. There is no such file.\n") << Changes{};
     QTest::newRow("missing, set, named relative to the working folder")
         << Target::Missing << Changes{} << args({"--set", "lives=1", "gone.ss0"}) << 1 << QByteArray()
-        << QByteArray("Cannot open file DIR/gone.ss0.\n") << Changes{};
+        << QByteArray("Cannot open file DIR/gone.ss0. There is no such file.\n") << Changes{};
     QTest::newRow("locked, set") << Target::Locked << Changes{} << args({"--set", "lives=1", "FILE"}) << 1
-                                 << QByteArray() << QByteArray("Cannot open file FILE.\n") << Changes{};
+                                 << QByteArray() << held << Changes{};
     QTest::newRow("locked, dry run") << Target::Locked << Changes{}
                                      << args({"--set", "lives=1", "--dry-run", "FILE"}) << 1 << QByteArray()
-                                     << QByteArray("Cannot open file FILE.\n") << Changes{};
+                                     << held << Changes{};
     QTest::newRow("locked, print") << Target::Locked << Changes{} << args({"--print", "FILE"}) << 1 << QByteArray()
-                                   << QByteArray("Cannot open file FILE.\n") << Changes{};
+                                   << held << Changes{};
     // A reader's lock keeps out whatever writes, and the check before it; other readers share the file.
     QTest::newRow("read-locked (POSIX), set") << Target::PosixReadLocked << Changes{}
                                               << args({"--set", "lives=1", "FILE"}) << 1 << QByteArray()
-                                              << QByteArray("Cannot open file FILE.\n") << Changes{};
+                                              << held << Changes{};
     QTest::newRow("read-locked (OFD), set") << Target::OfdReadLocked << Changes{}
                                             << args({"--set", "lives=1", "--set", "item1=Leaf", "FILE"}) << 1
-                                            << QByteArray() << QByteArray("Cannot open file FILE.\n") << Changes{};
+                                            << QByteArray() << held << Changes{};
     QTest::newRow("read-locked (POSIX), dry run") << Target::PosixReadLocked << Changes{}
                                                   << args({"--set", "lives=1", "--dry-run", "FILE"}) << 1
-                                                  << QByteArray() << QByteArray("Cannot open file FILE.\n")
+                                                  << QByteArray() << held
                                                   << Changes{};
     QTest::newRow("read-locked (OFD), print") << Target::OfdReadLocked << Changes{} << args({"--print", "FILE"}) << 0
                                               << examplePrint << QByteArray() << Changes{};
@@ -549,6 +576,176 @@ void TestStatusCommands::setHoldsToTheFileItChecked()
     QByteArray old = bytes;
     old[1875] = 30; // written before the file was replaced
     QCOMPARE(readAll(kept), old);
+}
+
+// After a power cut a rename may have lasted while the data of the file it put in
+// place did not, or the rename may be lost: the new file is flushed before the
+// rename, the folder after it. strace shows the program's calls in their order.
+void TestStatusCommands::setFlushesTheNewFileBeforeTheRenameAndTheFolderAfter()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed: scripts/debian-packages.txt lists it");
+    SaveStateFixture fixture(0, QStringLiteral("slot.fc0"));
+    fixture.write(Fceux::file(Fceux::payload(), true));
+    const QString folder = QFileInfo(fixture.dir()).canonicalFilePath();
+    const QString target = folder + QStringLiteral("/slot.fc0");
+    QTemporaryDir logFolder;
+    const QString log = logFolder.filePath(QStringLiteral("calls"));
+
+    QProcess process;
+    startWithoutDisplay(process, strace,
+                        {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-s"), QStringLiteral("4096"),
+                         QStringLiteral("-o"), log, QStringLiteral("-e"),
+                         QStringLiteral("trace=open,openat,close,fsync,fdatasync,rename,renameat,renameat2"),
+                         QStringLiteral("--"), QStringLiteral(QUILLBORNE_PROGRAM), QStringLiteral("--set"),
+                         QStringLiteral("lives=9"), fixture.path()});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    QCOMPARE(process.exitCode(), 0);
+    QByteArray expected = Fceux::payload();
+    expected[41 + 0x736] = 9;
+    QCOMPARE(Fceux::payloadOf(fixture.bytes()), expected);
+
+    // One call a line, "pid name(arguments) = result"; a call that another
+    // thread's interrupted comes in two parts, joined here.
+    QStringList calls;
+    QHash<QString, QString> unfinished;
+    const QRegularExpression split(QStringLiteral("^(\\d+) +(.*)$"));
+    const QRegularExpression resumed(QStringLiteral("^<\\.\\.\\. \\w+ resumed>(.*)$"));
+    for (const QString &line : QString::fromUtf8(readAll(log)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = split.match(line);
+        QVERIFY2(m.hasMatch(), qPrintable(line));
+        const QString pid = m.captured(1);
+        QString call = m.captured(2);
+        if (call.endsWith(QLatin1String(" <unfinished ...>"))) {
+            unfinished[pid] = call.chopped(17);
+            continue;
+        }
+        const QRegularExpressionMatch rest = resumed.match(call);
+        if (rest.hasMatch())
+            call = unfinished.take(pid) + rest.captured(1);
+        calls << call;
+    }
+    const QRegularExpression shape(QStringLiteral("^(\\w+)\\((.*)\\) += (-?\\d+)"));
+    const QRegularExpression quoted(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+    const auto strings = [&](const QString &arguments) {
+        QStringList found;
+        for (const QRegularExpressionMatch &m : quoted.globalMatch(arguments))
+            found << m.captured(1);
+        return found;
+    };
+    int newFile = -1;  // its descriptor
+    QString newName;
+    int newFileFlushed = -1; // the index of each call
+    int renamed = -1;
+    int folderFlushed = -1;
+    QSet<int> folderHandles;
+    for (int i = 0; i < calls.size(); ++i) {
+        const QRegularExpressionMatch m = shape.match(calls[i]);
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(1);
+        const QString arguments = m.captured(2);
+        const int result = m.captured(3).toInt();
+        const QStringList paths = strings(arguments);
+        if ((name == QLatin1String("open") || name == QLatin1String("openat")) && result >= 0 && !paths.isEmpty()) {
+            if (paths.first().startsWith(folder + QStringLiteral("/.slot.fc0.")) && arguments.contains(QLatin1String("O_CREAT"))) {
+                newFile = result;
+                newName = paths.first();
+            } else if (paths.first() == folder && arguments.contains(QLatin1String("O_DIRECTORY"))) {
+                folderHandles.insert(result);
+            }
+        } else if (name == QLatin1String("close")) {
+            const int fd = arguments.toInt();
+            if (fd == newFile && renamed < 0)
+                newFile = -1; // closed before the rename: what follows is not its flush
+            folderHandles.remove(fd);
+        } else if (name == QLatin1String("fsync") || name == QLatin1String("fdatasync")) {
+            const int fd = arguments.toInt();
+            if (fd == newFile && renamed < 0 && newFileFlushed < 0)
+                newFileFlushed = i;
+            if (folderHandles.contains(fd) && renamed >= 0 && folderFlushed < 0)
+                folderFlushed = i;
+        } else if (name.startsWith(QLatin1String("rename")) && result == 0 && paths.size() == 2
+                   && paths[0] == newName && paths[1] == target) {
+            renamed = i;
+        }
+    }
+    const QString seen = calls.join(QLatin1Char('\n'));
+    QVERIFY2(!newName.isEmpty(), qPrintable(QStringLiteral("no new file beside the state:\n") + seen));
+    QVERIFY2(renamed >= 0, qPrintable(QStringLiteral("the new file was not renamed over the state:\n") + seen));
+    QVERIFY2(newFileFlushed >= 0 && newFileFlushed < renamed,
+             qPrintable(QStringLiteral("the new file was not flushed before the rename:\n") + seen));
+    QVERIFY2(folderFlushed > renamed, qPrintable(QStringLiteral("the folder was not flushed after the rename:\n") + seen));
+}
+
+// A file-size limit cuts the new file short: the command fails and the state
+// stays as it was, whole, with no new file left beside it.
+void TestStatusCommands::setCutShortLeavesTheStateWhole()
+{
+    SaveStateFixture fixture(0, QStringLiteral("slot.fc0"));
+    const QByteArray bytes = Fceux::file(Fceux::payload(), true);
+    fixture.write(bytes);
+    constexpr rlim_t limit = 1024;
+    QVERIFY(bytes.size() > qsizetype(limit)); // else the limit would cut nothing
+
+    QProcess process;
+    process.setChildProcessModifier([] {
+        // Only calls that are safe after fork(): the program itself runs after exec.
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = {limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    });
+    startWithoutDisplay(process, QStringLiteral(QUILLBORNE_PROGRAM),
+                        {QStringLiteral("--set"), QStringLiteral("lives=9"), fixture.path()});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             QStringLiteral("Cannot write file %1: the new file that would replace it could not be written: "
+                            "File too large.\n")
+                 .arg(fixture.path()));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(fixture.bytes(), bytes);
+    QCOMPARE(folderEntries(fixture.dir()), QStringList{QStringLiteral("slot.fc0")});
+}
+
+// The save state's folder mounted read-only, in a mount namespace of the
+// program's own: --set says so, --print still reads.
+void TestStatusCommands::readOnlyFileSystem()
+{
+    SaveStateFixture fixture;
+    const QByteArray bytes = exampleState(fixture);
+    const auto run = [&](const QStringList &command) {
+        QProcess process;
+        startWithoutDisplay(process, QStringLiteral("unshare"),
+                            QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"),
+                                        QStringLiteral("private"), QStringLiteral("--"), QStringLiteral("sh"),
+                                        QStringLiteral("-c"),
+                                        QStringLiteral("mount --bind -o ro \"$0\" \"$0\" || exit 99; exec \"$@\""),
+                                        fixture.dir()}
+                                + command);
+        Run result;
+        if (process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit) {
+            result.exitCode = process.exitCode();
+            result.out = process.readAllStandardOutput();
+            result.err = process.readAllStandardError();
+        }
+        return result;
+    };
+    const Run probe = run({QStringLiteral("true")});
+    if (probe.exitCode != 0)
+        QSKIP(qPrintable(QStringLiteral("No read-only mount can be made here (root's rights and unshare are "
+                                        "needed): ") + QString::fromLocal8Bit(probe.err)));
+
+    const Run set = run({QStringLiteral(QUILLBORNE_PROGRAM), QStringLiteral("--set"), QStringLiteral("lives=9"),
+                         fixture.path()});
+    QCOMPARE(set.err, "Cannot open file " + QFile::encodeName(fixture.path()) + ". It is on a read-only file system.\n");
+    QCOMPARE(set.exitCode, 1);
+    const Run print = run({QStringLiteral(QUILLBORNE_PROGRAM), QStringLiteral("--print"), fixture.path()});
+    QCOMPARE(print.err, QByteArray());
+    QCOMPARE(print.out, examplePrint);
+    QCOMPARE(fixture.bytes(), bytes);
 }
 
 void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()

@@ -38,10 +38,21 @@ class ExclusiveFile
 public:
     // Checking reads the bytes a write is about to replace, under a write's lock.
     enum Mode { ForReading, ForWriting, ForChecking };
+    // Why find() or open() said no.
     enum class Refusal {
         None,
-        Held,         // cannot be opened in this mode, or another program holds it
-        NoHandleFolder // the system gives no way to reopen the file found
+        Missing,            // no such file, or a folder on its way that is none
+        DanglingLink,       // a symbolic link whose target does not exist
+        NoPermission,       // the file is closed to this user
+        FolderNoPermission, // a folder on its way is
+        Held,               // another program holds it or has locked it
+        Folder,
+        Device,
+        Fifo,
+        Socket,
+        ReadOnlyFileSystem, // for a write
+        NoHandleFolder,     // the system gives no way to reopen the file found
+        Other               // systemError() says why, in the system's words
     };
 
     ExclusiveFile() = default;
@@ -49,7 +60,8 @@ public:
     ExclusiveFile(const ExclusiveFile &) = delete;
     ExclusiveFile &operator=(const ExclusiveFile &) = delete;
 
-    // False when the name leads to nothing, or to anything but a regular file.
+    // False when the name leads to nothing, or to anything but a regular file,
+    // with refusal() saying which.
     bool find(const QString &fileName);
     FileIdentity identity() const { return m_identity; }
 
@@ -58,6 +70,9 @@ public:
     // truncates.
     bool open(Mode mode);
     Refusal refusal() const { return m_refusal; }
+    // The system's own words for the last failure of find(), open(), read(),
+    // writeByte() or close(); empty where it gave none.
+    QString systemError() const { return m_systemError; }
     // The file's length once open for writing or checking.
     qint64 size() const { return m_size; }
 
@@ -75,8 +90,11 @@ public:
 private:
     void release();
 
+    bool refuse(Refusal refusal);
+
     FileIdentity m_identity;
     Refusal m_refusal = Refusal::None;
+    QString m_systemError;
     qint64 m_size = 0;
 #ifdef Q_OS_WIN
     void *m_found = nullptr; // HANDLE, opened without access to the data
@@ -88,14 +106,25 @@ private:
 };
 
 // Puts content in place of the file at target (no link: the file itself) through
-// a new file in the same folder, with target's permissions, renamed over it; and
-// only if target is still the file that expected saw, right before the rename.
-// Otherwise, or on failure, target is left as it was and no new file stays behind.
-// made is the new file's look once it is in place. beforeRename, where given, runs
-// after that last look and may stop the replace (Stopped).
-enum class Replacement { Done, Changed, Failed, Stopped };
+// a new file in the same folder, with target's owner and permissions, renamed
+// over it; and only if target is still the file that expected saw, right before
+// the rename. flushed runs between the new file's flush and that last look;
+// beforeRename, where given, after that look, and may stop the replace (Stopped).
+// Otherwise, or on failure, target is left as it was and no new file stays
+// behind; why then holds the system's words. made is the new file's look once it
+// is in place.
+enum class Replacement {
+    Done,
+    Changed,           // target is no longer the file expected
+    FolderNotWritable, // the new file cannot be made beside target
+    NotMade,           // nor for another reason
+    NotWritten,        // the new file could not be written in full and flushed
+    NotRenamed,        // it could not take target's place
+    Stopped            // beforeRename said no
+};
 Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                        QString &why, const std::function<bool()> &beforeRename = {});
+                        QString &why, const std::function<void()> &flushed,
+                        const std::function<bool()> &beforeRename = {});
 
 // Gives the file at existing (no link: the file itself) a second name, link, in
 // another folder. Elsewhere when the two lie on different file systems, or the

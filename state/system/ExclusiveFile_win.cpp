@@ -17,6 +17,43 @@ HANDLE lookUp(const QString &fileName)
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The system's own words for an error, without the full stop and line end
+// Windows gives them.
+QString systemWords(DWORD error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, error, 0,
+        reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString words = length ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
+                           : QStringLiteral("error %1").arg(error);
+    if (text)
+        ::LocalFree(text);
+    if (words.endsWith(QLatin1Char('.')))
+        words.chop(1);
+    return words;
+}
+
+ExclusiveFile::Refusal refusalOf(DWORD error)
+{
+    using Refusal = ExclusiveFile::Refusal;
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+        return Refusal::Missing;
+    case ERROR_ACCESS_DENIED:
+        return Refusal::NoPermission;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return Refusal::Held;
+    case ERROR_WRITE_PROTECT:
+        return Refusal::ReadOnlyFileSystem;
+    default:
+        return Refusal::Other;
+    }
+}
+
 qint64 quad(DWORD high, DWORD low)
 {
     return static_cast<qint64>((std::uint64_t(high) << 32) | low);
@@ -64,18 +101,42 @@ void ExclusiveFile::release()
     }
 }
 
+bool ExclusiveFile::refuse(Refusal refusal)
+{
+    const DWORD error = ::GetLastError();
+    m_refusal = refusal;
+    m_systemError = error ? systemWords(error) : QString();
+    return false;
+}
+
 bool ExclusiveFile::find(const QString &fileName)
 {
     release();
     // ReOpenFile later reaches this very file whatever its name leads to then.
     HANDLE found = lookUp(fileName);
-    if (found == INVALID_HANDLE_VALUE)
-        return false;
+    if (found == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        // A folder cannot be opened as a file at all: Windows calls that a denied access.
+        const DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t *>(fileName.utf16()));
+        ::SetLastError(error);
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return refuse(Refusal::Folder);
+        return refuse(refusalOf(error));
+    }
     m_found = found;
     BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(found) != FILE_TYPE_DISK || !::GetFileInformationByHandle(found, &info)
-        || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return false;
+    const DWORD type = ::GetFileType(found);
+    if (type != FILE_TYPE_DISK) {
+        ::SetLastError(0);
+        return refuse(type == FILE_TYPE_PIPE ? Refusal::Fifo : Refusal::Device);
+    }
+    if (!::GetFileInformationByHandle(found, &info))
+        return refuse(Refusal::Other);
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        ::SetLastError(0);
+        return refuse(Refusal::Folder);
+    }
     m_identity = {info.dwVolumeSerialNumber,
                   (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     return true;
@@ -88,16 +149,15 @@ bool ExclusiveFile::open(Mode mode)
     const DWORD access = mode == ForReading ? GENERIC_READ
         : mode == ForWriting                ? GENERIC_WRITE
                                             : GENERIC_READ | GENERIC_WRITE;
-    m_refusal = Refusal::Held;
     HANDLE handle = ::ReOpenFile(m_found, access, 0, 0);
     if (handle == INVALID_HANDLE_VALUE)
-        return false;
+        return refuse(refusalOf(::GetLastError()));
     m_handle = handle;
     // A write must not lengthen the file: its length counts once it is ours alone.
     LARGE_INTEGER size;
     if (mode != ForReading) {
         if (!::GetFileSizeEx(handle, &size))
-            return false;
+            return refuse(Refusal::Other);
         m_size = size.QuadPart;
     }
     m_refusal = Refusal::None;
@@ -118,8 +178,13 @@ long long ExclusiveFile::read(qint64 offset, unsigned char *bytes, long long cou
 {
     OVERLAPPED position = at(offset);
     DWORD moved = 0;
-    if (!::ReadFile(m_handle, bytes, static_cast<DWORD>(count), &moved, &position))
-        return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    if (!::ReadFile(m_handle, bytes, static_cast<DWORD>(count), &moved, &position)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_HANDLE_EOF)
+            return 0;
+        m_systemError = systemWords(error);
+        return -1;
+    }
     return moved;
 }
 
@@ -127,8 +192,10 @@ long long ExclusiveFile::writeByte(qint64 offset, unsigned char byte)
 {
     OVERLAPPED position = at(offset);
     DWORD moved = 0;
-    if (!::WriteFile(m_handle, &byte, 1, &moved, &position))
+    if (!::WriteFile(m_handle, &byte, 1, &moved, &position)) {
+        m_systemError = systemWords(::GetLastError());
         return -1;
+    }
     return moved;
 }
 
@@ -136,7 +203,10 @@ bool ExclusiveFile::close()
 {
     void *handle = m_handle;
     m_handle = nullptr;
-    return ::CloseHandle(handle) != 0;
+    if (::CloseHandle(handle))
+        return true;
+    m_systemError = systemWords(::GetLastError());
+    return false;
 }
 
 FileLook ExclusiveFile::look() const
@@ -145,7 +215,8 @@ FileLook ExclusiveFile::look() const
 }
 
 Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                        QString &why, const std::function<bool()> &beforeRename)
+                        QString &why, const std::function<void()> &flushed,
+                        const std::function<bool()> &beforeRename)
 {
     const auto wide = [](const QString &name) { return reinterpret_cast<const wchar_t *>(name.utf16()); };
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
@@ -155,8 +226,10 @@ Replacement ReplaceFile(const QString &target, const QByteArray &content, const 
     HANDLE file = ::CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 attributes == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        why = QStringLiteral("error %1").arg(::GetLastError());
-        return Replacement::Failed;
+        const DWORD error = ::GetLastError();
+        why = systemWords(error);
+        return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? Replacement::FolderNotWritable
+                                                                            : Replacement::NotMade;
     }
     DWORD written = 0;
     const bool stored = ::WriteFile(file, content.constData(), static_cast<DWORD>(content.size()), &written, nullptr)
@@ -164,16 +237,24 @@ Replacement ReplaceFile(const QString &target, const QByteArray &content, const 
     const DWORD error = ::GetLastError();
     ::CloseHandle(file);
     Replacement result = Replacement::Done;
+    if (stored && flushed) {
+        try {
+            flushed();
+        } catch (...) {
+            ::DeleteFileW(wide(temporary));
+            throw;
+        }
+    }
     if (!stored) {
-        why = QStringLiteral("error %1").arg(error);
-        result = Replacement::Failed;
-    } else if (LookAt(target) != expected) {
+        why = systemWords(error);
+        result = Replacement::NotWritten;
+    } else if (LookAt(target) != expected) { // the last look, as late as can be
         result = Replacement::Changed;
     } else if (beforeRename && !beforeRename()) {
         result = Replacement::Stopped;
     } else if (!::MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        why = QStringLiteral("error %1").arg(::GetLastError());
-        result = Replacement::Failed;
+        why = systemWords(::GetLastError());
+        result = Replacement::NotRenamed;
     }
     if (result != Replacement::Done)
         ::DeleteFileW(wide(temporary));
@@ -190,6 +271,6 @@ Linking LinkFile(const QString &existing, const QString &link, QString &why)
     const DWORD error = ::GetLastError();
     if (error == ERROR_NOT_SAME_DEVICE || error == ERROR_INVALID_FUNCTION || error == ERROR_TOO_MANY_LINKS)
         return Linking::Elsewhere;
-    why = QStringLiteral("system error %1").arg(error);
+    why = systemWords(error);
     return Linking::Failed;
 }
