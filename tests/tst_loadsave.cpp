@@ -621,9 +621,10 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
     });
     editor.click("cmdLoad");
     QVERIFY(answer.answeredInTime());
-    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"), QStringLiteral("FCEUX Save State (*.fc?)"),
-                                   QStringLiteral("Mednafen Save State (*.mc?)"),
-                                   QStringLiteral("RetroArch Save State (*.state*)"),
+    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"),
+                                   QStringLiteral("FCEUX Save State (*.fc[0-9])"),
+                                   QStringLiteral("Mednafen Save State (*.mc[0-9] *.mca)"),
+                                   QStringLiteral("RetroArch Save State (*.state *.state[1-9] *.state.auto)"),
                                    QStringLiteral("Nestopia Save State (*.nst)"), QStringLiteral("All files (*)")}));
     QCOMPARE(selected, QStringLiteral("NESten Save State (*.ss*)"));
     QCOMPARE(editor.errors, QStringList());

@@ -52,11 +52,11 @@ same() { # INSTALLED SOURCE
     cmp -s "$root/$1" "$2" || fail "$1 differs from $2"
 }
 same usr/share/applications/io.github.quillborne.Quillborne.desktop \
-    "$source/resources/freedesktop/io.github.quillborne.Quillborne.desktop"
+    "$build/resources/freedesktop/io.github.quillborne.Quillborne.desktop"
 same usr/share/metainfo/io.github.quillborne.Quillborne.metainfo.xml \
-    "$source/resources/freedesktop/io.github.quillborne.Quillborne.metainfo.xml"
+    "$build/resources/freedesktop/io.github.quillborne.Quillborne.metainfo.xml"
 same usr/share/mime/packages/io.github.quillborne.Quillborne.xml \
-    "$source/resources/freedesktop/io.github.quillborne.Quillborne.mime.xml"
+    "$build/resources/freedesktop/io.github.quillborne.Quillborne.mime.xml"
 same usr/share/icons/hicolor/32x32/apps/io.github.quillborne.Quillborne.png \
     "$source/resources/icons/quillborne.png"
 same usr/share/man/man1/quillborne.1.gz "$build/app/quillborne.1.gz"

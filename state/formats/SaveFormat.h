@@ -6,8 +6,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <QStringList>
+
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 // Each emulator's save states in a file of their own, behind this one interface.
 // A format knows its files by what they hold, finds the console's RAM and the
@@ -55,10 +58,20 @@ public:
     // As the user knows it: "FCEUX".
     virtual QString name() const = 0;
 
-    // Whether a file that starts with head is this format's. head holds the first
-    // HeadSize bytes, or the whole of a shorter file.
+    // The names its emulator gives these files, as globs: "*.fc[0-9]". A bracket
+    // holds one range of characters. They only help the user find the files: the
+    // content, never the name, tells the format.
+    virtual QStringList patterns() const = 0;
+
+    // What a file of this format, and of no other, starts with. NESten's states
+    // have nothing of the kind.
+    virtual std::vector<QByteArray> signatures() const { return {}; }
+
+    // Whether a file that starts with head is this format's: by default, whether it
+    // starts with a signature. head holds the first HeadSize bytes, or the whole of
+    // a shorter file.
     static constexpr int HeadSize = 16;
-    virtual bool claims(const QByteArray &head) const = 0;
+    virtual bool claims(const QByteArray &head) const;
 
     // A format whose layout is the same in every file gives it here; the pass then
     // moves single bytes and never reads the whole file.
