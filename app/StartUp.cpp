@@ -86,8 +86,8 @@ QString formatsSection()
         }
         QString what = names.join(QStringLiteral(", "));
         if (!format->refusal().isEmpty())
-            what += QStringLiteral(": refused, as Quillborne cannot edit them yet");
-        text += StatusCommands::Options::helpEntry(format->name(), what + QLatin1Char('.'));
+            what += QStringLiteral(" (refused: Quillborne cannot edit them yet)");
+        text += StatusCommands::Options::helpEntry(format->name(), what);
     }
     return text;
 }
