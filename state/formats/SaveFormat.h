@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <QStringList>
 
 #include <optional>
@@ -59,7 +58,7 @@ public:
     virtual QString name() const = 0;
 
     // The names its emulator gives these files, as globs: "*.fc[0-9]". A bracket
-    // holds one range of characters. They only help the user find the files: the
+    // holds characters or a range of them. They only help the user find the files: the
     // content, never the name, tells the format.
     virtual QStringList patterns() const = 0;
 
