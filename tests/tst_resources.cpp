@@ -102,7 +102,8 @@ void TestResources::desktopFilesAgreeOnNames()
 }
 
 // The README is written by hand: its table of formats must still say what each
-// format in the program's list says of itself, and name no format the list lacks.
+// format in the program's list says of itself, and name no format the list lacks;
+// its opening must name each emulator whose states are edited.
 void TestResources::readmeTableListsEveryFormat()
 {
     const QString readme = ReadText(QStringLiteral(QUILLBORNE_README));
@@ -143,6 +144,13 @@ void TestResources::readmeTableListsEveryFormat()
                                                          : QStringLiteral("refuses: cannot edit them yet"));
     }
     QCOMPARE(rows, expected);
+
+    // Its opening paragraph names every emulator whose states are edited.
+    const QString opening = readme.section(QStringLiteral("\n\n"), 1, 1);
+    for (const SaveFormat *format : SaveFormats()) {
+        if (format->refusal().isEmpty())
+            QVERIFY2(opening.contains(format->name()), qPrintable(format->name()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestResources)
