@@ -3,6 +3,7 @@
 
 #include "SMB3.h"
 #include "Version.h"
+#include "formats/SaveFormats.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -61,6 +62,36 @@ bool isAbsolute(const QString &path)
 #endif
 }
 
+// "NESten, FCEUX and Mednafen": the emulators whose states are edited.
+QString servedEmulators()
+{
+    QStringList names;
+    for (const SaveFormat *format : SaveFormats()) {
+        if (format->refusal().isEmpty())
+            names << format->name();
+    }
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// The help's list of formats, with the names their emulators give the files.
+QString formatsSection()
+{
+    QString text = QStringLiteral("\nSave states, each told by its content, whatever its name:\n");
+    for (const SaveFormat *format : SaveFormats()) {
+        QStringList names;
+        for (const QString &pattern : format->patterns()) {
+            const QStringList globs = Globs(pattern);
+            names << (globs.size() == 1 ? globs.constFirst() : globs.constFirst() + QStringLiteral(" to ") + globs.constLast());
+        }
+        QString what = names.join(QStringLiteral(", "));
+        if (!format->refusal().isEmpty())
+            what += QStringLiteral(" (refused: Quillborne cannot edit them yet)");
+        text += StatusCommands::Options::helpEntry(format->name(), what);
+    }
+    return text;
+}
+
 } // namespace
 
 StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArray &workingFolder)
@@ -76,8 +107,7 @@ StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArr
     // "-platform" reads as one unknown option, not as eight unknown letters.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
-        QStringLiteral("Edits the player status in Super Mario Bros 3 save states of NESten, FCEUX, "
-                       "Mednafen, RetroArch (Nestopia core) and Nestopia."));
+        QStringLiteral("Edits the player status in Super Mario Bros 3 save states of %1.").arg(servedEmulators()));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and ends."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -117,7 +147,7 @@ StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArr
         request.action = StartRequest::Action::Print;
         request.text = QStringLiteral("Usage: %1 [options] [save-state]\n").arg(program)
             + StatusCommands::Options::usageForms(program) + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
-            + StatusCommands::Options::helpSections();
+            + StatusCommands::Options::helpSections() + formatsSection();
         return request;
     }
     if (parser.isSet(version)) {

@@ -383,34 +383,36 @@ QString Options::usageForms(const QString &program)
         .arg(program);
 }
 
-QString Options::helpSections()
+QString Options::helpEntry(const QString &term, const QString &text)
 {
     // Laid out as the parser lays out the options: a column of names, and
     // descriptions wrapped at 79 characters.
     constexpr int column = 24;
     constexpr int width = 79;
-    const auto entry = [](const QString &term, const QString &text) {
-        QString lines = QStringLiteral("  ") + term.leftJustified(column - 2);
-        if (lines.size() > column)
+    QString lines = QStringLiteral("  ") + term.leftJustified(column - 2);
+    if (lines.size() > column)
+        lines += QLatin1Char('\n') + QString(column, QLatin1Char(' '));
+    int room = width - column;
+    const QStringList words = text.split(QLatin1Char(' '));
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        if (i > 0 && words[i].size() + 1 > room) {
             lines += QLatin1Char('\n') + QString(column, QLatin1Char(' '));
-        int room = width - column;
-        const QStringList words = text.split(QLatin1Char(' '));
-        for (qsizetype i = 0; i < words.size(); ++i) {
-            if (i > 0 && words[i].size() + 1 > room) {
-                lines += QLatin1Char('\n') + QString(column, QLatin1Char(' '));
-                room = width - column;
-            } else if (i > 0) {
-                lines += QLatin1Char(' ');
-                --room;
-            }
-            lines += words[i];
-            room -= int(words[i].size());
+            room = width - column;
+        } else if (i > 0) {
+            lines += QLatin1Char(' ');
+            --room;
         }
-        return lines + QLatin1Char('\n');
-    };
+        lines += words[i];
+        room -= int(words[i].size());
+    }
+    return lines + QLatin1Char('\n');
+}
+
+QString Options::helpSections()
+{
     QString text = QStringLiteral("\nFields of --set and --expect:\n");
     for (const auto &run : groups())
-        text += entry(groupName(run), accepted(*run.first, setMax(*run.first)) + QLatin1Char('.'));
+        text += helpEntry(groupName(run), accepted(*run.first, setMax(*run.first)) + QLatin1Char('.'));
     text += QStringLiteral("--expect also takes any number from 0 to 255, as --print shows it.\n");
     return text;
 }

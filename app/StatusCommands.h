@@ -80,6 +80,8 @@ public:
     // fields with what each takes.
     static QString usageForms(const QString &program);
     static QString helpSections();
+    // One term and its text, laid out as the parser lays out an option.
+    static QString helpEntry(const QString &term, const QString &text);
 
 private:
     QCommandLineOption m_print;

@@ -13,6 +13,7 @@
 #include "StatusSave.h"
 #include "SpinEdit.h"
 #include "StatusFields.h"
+#include "formats/SaveFormats.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -110,12 +111,14 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     cdcLoadSTA->setObjectName(QStringLiteral("cdcLoadSTA"));
     cdcLoadSTA->SetTitle(QStringLiteral("Please choose a save state"));
     // The format is read from the file whatever the entry: the patterns only
-    // narrow the list.
-    cdcLoadSTA->SetFilter(QStringLiteral("NESten Save State (*.ss*)|*.ss*|FCEUX Save State (*.fc?)|*.fc?|"
-                                         "Mednafen Save State (*.mc?)|*.mc?|"
-                                         "RetroArch Save State (*.state*)|*.state*|"
-                                         "Nestopia Save State (*.nst)|*.nst|"
-                                         "All files (*)|*"));
+    // narrow the list. NESten's entry is the dialog's first, as it always was;
+    // then one for each other format read.
+    QString filter = QStringLiteral("NESten Save State (*.ss*)|*.ss*|");
+    for (const SaveFormat *format : SaveFormats()) {
+        if (format != &NestenStates() && format->refusal().isEmpty())
+            filter += QStringLiteral("%1 Save State|%2|").arg(format->name(), format->patterns().join(QLatin1Char(' ')));
+    }
+    cdcLoadSTA->SetFilter(filter + QStringLiteral("All files (*)|*"));
 
     // In the order of the field map: lives, suit, coins, cards 1-3, items 1-28.
     const std::vector<QWidget *> controls = {

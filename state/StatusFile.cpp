@@ -53,7 +53,7 @@ void StatusFile::survey(PassFile::Open &file)
     const QByteArray head = file.bytes(SaveFormat::HeadSize);
     const SaveFormat &format = FormatOf(head);
     const FileLook look = file.look();
-    const QString refusal = format.refusal(head, look.size);
+    const QString refusal = format.refusalOf(head, look.size);
     if (!refusal.isEmpty())
         throw EReadError(QStringLiteral("Cannot read file %1: %2").arg(fileName(), refusal));
     if (format.fixedLayout()) {

@@ -650,11 +650,34 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
     });
     editor.click("cmdLoad");
     QVERIFY(answer.answeredInTime());
-    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"), QStringLiteral("FCEUX Save State (*.fc?)"),
-                                   QStringLiteral("Mednafen Save State (*.mc?)"),
-                                   QStringLiteral("RetroArch Save State (*.state*)"),
+    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"),
+                                   QStringLiteral("FCEUX Save State (*.fc[0-9])"),
+                                   QStringLiteral("Mednafen Save State (*.mc[0-9] *.mca)"),
+                                   QStringLiteral("RetroArch Save State (*.state *.state[1-9] *.state.auto)"),
                                    QStringLiteral("Nestopia Save State (*.nst)"), QStringLiteral("All files (*)")}));
     QCOMPARE(selected, QStringLiteral("NESten Save State (*.ss*)"));
+
+    // What each entry lists, as Qt matches the patterns in its parentheses: a
+    // screenshot or a name that is no slot's shows only under All files.
+    const QStringList names = {QStringLiteral("a.ss"),    QStringLiteral("a.ss0"),        QStringLiteral("b.fc0"),
+                               QStringLiteral("b.fc9"),   QStringLiteral("b.fcs"),        QStringLiteral("c.mc3"),
+                               QStringLiteral("c.mca"),   QStringLiteral("c.mcb"),        QStringLiteral("d.state"),
+                               QStringLiteral("d.state.auto"), QStringLiteral("d.state1.png"), QStringLiteral("d.state4"),
+                               QStringLiteral("e.nst"),   QStringLiteral("f.mst")};
+    for (const QString &name : names) {
+        QFile empty(QDir(file.dir()).filePath(name));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+    }
+    QStringList listed;
+    for (const QString &filter : filters) {
+        const QString patterns = filter.section(QLatin1Char('('), -1).chopped(1);
+        QStringList entries = QDir(file.dir()).entryList(patterns.split(QLatin1Char(' ')), QDir::Files, QDir::Name);
+        entries.removeOne(QStringLiteral("slot.fc0"));
+        listed << entries.join(QLatin1Char(' '));
+    }
+    QCOMPARE(listed, (QStringList{QStringLiteral("a.ss a.ss0"), QStringLiteral("b.fc0 b.fc9"), QStringLiteral("c.mc3 c.mca"),
+                                  QStringLiteral("d.state d.state.auto d.state4"), QStringLiteral("e.nst"),
+                                  names.join(QLatin1Char(' '))}));
     QCOMPARE(editor.errors, QStringList());
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
     QCOMPARE(editor.list(QStringLiteral("cbItem28"))->currentText(), QStringLiteral("Music Box"));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Version.h"
+#include "formats/SaveFormats.h"
 
 #include <QFile>
 #include <QImage>
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void iconIsEmbedded32x32WithPalette();
     void versionRecord();
     void desktopFilesAgreeOnNames();
+    void readmeTableListsEveryFormat();
 };
 
 void TestResources::iconIsEmbedded32x32WithPalette()
@@ -83,12 +85,72 @@ void TestResources::desktopFilesAgreeOnNames()
     QCOMPARE(Capture(metainfo, QStringLiteral("<binary>(.*)</binary>")), QStringLiteral("quillborne"));
     QCOMPARE(Capture(metainfo, QStringLiteral("<name>(.*)</name>")), QStringLiteral("Quillborne"));
 
-    // The program is offered for the types the MIME package defines.
+    // The program is offered for the types the MIME package defines: one for each
+    // emulator whose states it edits, none for those it refuses.
     const QStringList types = {QStringLiteral("application/x-nesten-save-state"),
-                               QStringLiteral("application/x-fceux-save-state")};
+                               QStringLiteral("application/x-fceux-save-state"),
+                               QStringLiteral("application/x-mednafen-save-state"),
+                               QStringLiteral("application/x-retroarch-save-state"),
+                               QStringLiteral("application/x-nestopia-save-state")};
     QCOMPARE(CaptureAll(mime, QStringLiteral("<mime-type type=\"(.*)\">")), types);
     QCOMPARE(Capture(entry, QStringLiteral("^MimeType=(.*)$")), types.join(QLatin1Char(';')) + QLatin1Char(';'));
     QCOMPARE(CaptureAll(metainfo, QStringLiteral("<mediatype>(.*)</mediatype>")), types);
+    QCOMPARE(Capture(entry, QStringLiteral("^Keywords=(.*)$")),
+             QStringLiteral("NESten;FCEUX;Mednafen;RetroArch;Nestopia;Super Mario Bros 3;SMB3;save state;emulator;"));
+    QCOMPARE(Capture(metainfo, QStringLiteral("(state of the .* emulator:)")),
+             QStringLiteral("state of the NESten, FCEUX, Mednafen, RetroArch or Nestopia emulator:"));
+}
+
+// The README is written by hand: its table of formats must still say what each
+// format in the program's list says of itself, and name no format the list lacks;
+// its opening must name each emulator whose states are edited.
+void TestResources::readmeTableListsEveryFormat()
+{
+    const QString readme = ReadText(QStringLiteral(QUILLBORNE_README));
+    const QString header = QStringLiteral("| Emulator | Its files | Signature | Quillborne |\n|---|---|---|---|\n");
+    const qsizetype start = readme.indexOf(header);
+    QVERIFY2(start >= 0, "no table of formats in README.md");
+    QStringList rows;
+    for (const QString &line : readme.mid(start + header.size()).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1Char('|')))
+            break;
+        rows << line;
+    }
+
+    const auto code = [](const QString &text) { return QLatin1Char('`') + text + QLatin1Char('`'); };
+    QStringList expected;
+    for (const SaveFormat *format : SaveFormats()) {
+        QStringList files;
+        for (const QString &pattern : format->patterns()) {
+            const QStringList globs = Globs(pattern);
+            files << (globs.size() == 1 ? code(globs.constFirst())
+                                        : code(globs.constFirst()) + QStringLiteral(" … ") + code(globs.constLast()));
+        }
+        QStringList signatures;
+        for (const QByteArray &signature : format->signatures()) {
+            QString shown;
+            for (const char c : signature) {
+                const auto byte = static_cast<unsigned char>(c);
+                shown += byte >= 0x20 && byte < 0x7f
+                    ? QString(QLatin1Char(c))
+                    : QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+            }
+            signatures << code(shown);
+        }
+        expected << QStringLiteral("| %1 | %2 | %3 | %4 |")
+                        .arg(format->name(), files.join(QStringLiteral(", ")),
+                             signatures.isEmpty() ? QStringLiteral("none") : signatures.join(QStringLiteral(", ")),
+                             format->refusal().isEmpty() ? QStringLiteral("reads and writes")
+                                                         : QStringLiteral("refuses: cannot edit them yet"));
+    }
+    QCOMPARE(rows, expected);
+
+    // Its opening paragraph names every emulator whose states are edited.
+    const QString opening = readme.section(QStringLiteral("\n\n"), 1, 1);
+    for (const SaveFormat *format : SaveFormats()) {
+        if (format->refusal().isEmpty())
+            QVERIFY2(opening.contains(format->name()), qPrintable(format->name()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestResources)

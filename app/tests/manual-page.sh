@@ -38,6 +38,15 @@ for status in 0 1 2; do
 done
 grep -Fq 'no display' "$work/statuses.txt" || fail "exit status 1 does not name the missing display"
 has "quillborne --set lives=99 --expect lives=4 'World 1.ss0'"
+# The emulators whose states it edits, and their files: on one line each
+# however wide the names' column is.
+tr -s ' \n' '  ' <"$work/page.txt" >"$work/flat.txt"
+flat_has() {
+    grep -Fq -- "$1" "$work/flat.txt" || fail "no '$1' in the page"
+}
+flat_has 'save states of NESten, FCEUX, Mednafen, RetroArch and Nestopia.'
+flat_has 'NESten *.ss0 to *.ss9 FCEUX *.fc0 to *.fc9 Mednafen *.mc0 to *.mc9, *.mca'
+flat_has 'RetroArch *.state, *.state1 to *.state9, *.state.auto Nestopia *.nst'
 
 [ $failed -eq 0 ] || { echo "--- the page as read:"; cat "$work/page.txt"; }
 exit $failed

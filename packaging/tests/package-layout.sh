@@ -52,11 +52,11 @@ same() { # INSTALLED SOURCE
     cmp -s "$root/$1" "$2" || fail "$1 differs from $2"
 }
 same usr/share/applications/io.github.quillborne.Quillborne.desktop \
-    "$source/resources/freedesktop/io.github.quillborne.Quillborne.desktop"
+    "$build/resources/freedesktop/io.github.quillborne.Quillborne.desktop"
 same usr/share/metainfo/io.github.quillborne.Quillborne.metainfo.xml \
-    "$source/resources/freedesktop/io.github.quillborne.Quillborne.metainfo.xml"
+    "$build/resources/freedesktop/io.github.quillborne.Quillborne.metainfo.xml"
 same usr/share/mime/packages/io.github.quillborne.Quillborne.xml \
-    "$source/resources/freedesktop/io.github.quillborne.Quillborne.mime.xml"
+    "$build/resources/freedesktop/io.github.quillborne.Quillborne.mime.xml"
 same usr/share/icons/hicolor/32x32/apps/io.github.quillborne.Quillborne.png \
     "$source/resources/icons/quillborne.png"
 same usr/share/man/man1/quillborne.1.gz "$build/app/quillborne.1.gz"
@@ -65,6 +65,16 @@ same usr/share/man/man1/quillborne.1.gz "$build/app/quillborne.1.gz"
 # The stripped program still answers, and names the version the package carries.
 [ "$(QT_QPA_PLATFORM= DISPLAY= "$root/usr/bin/quillborne" --version)" = "Quillborne 1.0.0.0" ] ||
     fail "usr/bin/quillborne --version"
+# The description, written by hand, names every emulator whose states the program
+# edits, as its help lists them.
+QT_QPA_PLATFORM= DISPLAY= "$root/usr/bin/quillborne" --help >"$work/help.txt"
+sed -n '/^Save states, /,/^[^ ]/p' "$work/help.txt" | grep '^  ' | grep -v 'refused' | cut -c3-23 |
+    sed 's/ *$//' >"$work/emulators.txt"
+[ -s "$work/emulators.txt" ] || fail "--help lists no save states"
+description=$(field Description)
+while IFS= read -r emulator; do
+    echo "$description" | grep -Fq "$emulator" || fail "Description does not name $emulator"
+done <"$work/emulators.txt"
 
 copyright="$root/usr/share/doc/quillborne/copyright"
 [ "$(head -n 1 "$copyright")" = \

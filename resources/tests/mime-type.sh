@@ -18,8 +18,8 @@ messages=$("$update_mime_database" "$work/prefix/share/mime" 2>&1)
 [ -z "$messages" ] || { echo "update-mime-database: $messages"; exit 1; }
 
 failed=0
-check() { # NAME EXPECTED-TYPE [FIRST-BYTES]
-    { printf '%s' "${3-}"; head -c 16384 /dev/zero; } >"$work/files/$1"
+check() { # NAME EXPECTED-TYPE [FIRST-BYTES, with printf's backslash escapes]
+    { printf '%b' "${3-}"; head -c 16384 /dev/zero; } >"$work/files/$1"
     type=$("$gio" info --attributes=standard::content-type "$work/files/$1" |
         sed -n 's/^ *standard::content-type: //p')
     if [ "$type" = "$2" ]; then
@@ -42,4 +42,28 @@ check 'world 8.fc9' application/x-fceux-save-state
 check 'renamed state' application/x-fceux-save-state FCSX
 check 'older state' application/x-fceux-save-state FCS
 check 'no digit.fc' application/octet-stream
+# Mednafen's slots and its state at a game's end, gzip-compressed as it saves them,
+# and its raw states by their first bytes.
+check 'Super Mario Bros 3.mc0' application/x-mednafen-save-state '\037\213\010'
+check 'world 8.mc9' application/x-mednafen-save-state
+check 'Super Mario Bros 3.mca' application/x-mednafen-save-state '\037\213\010'
+check 'renamed raw state' application/x-mednafen-save-state MDFNSVST
+check 'older raw state' application/x-mednafen-save-state MEDNAFENSVESTATE
+check 'just gzip.gz' application/gzip '\037\213\010'
+# RetroArch's slots, its state at a game's end and its states by their first bytes;
+# the screenshots beside them stay pictures.
+check 'Super Mario Bros 3.state' application/x-retroarch-save-state
+check 'Super Mario Bros 3.state1' application/x-retroarch-save-state
+check 'Super Mario Bros 3.state9' application/x-retroarch-save-state
+check 'Super Mario Bros 3.state.auto' application/x-retroarch-save-state
+check 'Super Mario Bros 3.state1.png' image/png '\211PNG\r\n\032\n'
+check 'renamed RetroArch state' application/x-retroarch-save-state RASTATE
+check 'renamed RZIP state' application/x-retroarch-save-state '#RZIPv\001#'
+# Nestopia's states, and a file that only shares the first three letters.
+check 'Super Mario Bros 3.nst' application/x-nestopia-save-state
+check 'renamed Nestopia state' application/x-nestopia-save-state 'NST\032'
+check 'not Nestopia' application/octet-stream NSTX
+# Mesen's states are refused, so the program is not offered for them.
+check 'Super Mario Bros 3.mst' application/octet-stream
+check 'Super Mario Bros 3.mss' application/octet-stream
 exit $failed

@@ -94,8 +94,9 @@ class FceuxFormat : public SaveFormat
 {
 public:
     QString name() const override { return QStringLiteral("FCEUX"); }
-
-    bool claims(const QByteArray &head) const override { return head.startsWith("FCS"); }
+    QStringList patterns() const override { return {QStringLiteral("*.fc[0-9]")}; }
+    // "FCSX", and the older "FCS" with its version byte.
+    std::vector<QByteArray> signatures() const override { return {QByteArrayLiteral("FCS")}; }
 
     Decoded decode(const QByteArray &file) const override
     {

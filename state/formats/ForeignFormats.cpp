@@ -9,32 +9,39 @@ namespace {
 class ForeignFormat : public SaveFormat
 {
 public:
-    ForeignFormat(QByteArray magic, QString emulator)
+    ForeignFormat(QByteArray magic, QString name, QString pattern, QString what)
         : m_magic(std::move(magic))
-        , m_emulator(std::move(emulator))
+        , m_name(std::move(name))
+        , m_pattern(std::move(pattern))
+        , m_what(std::move(what))
     {
     }
 
-    QString name() const override { return m_emulator; }
-    bool claims(const QByteArray &head) const override { return head.startsWith(m_magic); }
-    QString refusal(const QByteArray &, qint64) const override
+    QString name() const override { return m_name; }
+    QStringList patterns() const override { return {m_pattern}; }
+    std::vector<QByteArray> signatures() const override { return {m_magic}; }
+    QString refusal() const override
     {
-        return QStringLiteral("it is %1, which Quillborne cannot edit yet").arg(m_emulator);
+        return QStringLiteral("it is %1, which Quillborne cannot edit yet").arg(m_what);
     }
-    Decoded decode(const QByteArray &) const override { throw FormatError(refusal({}, 0)); }
-    QByteArray encode(const QByteArray &, const QByteArray &) const override { throw FormatError(refusal({}, 0)); }
+    Decoded decode(const QByteArray &) const override { throw FormatError(refusal()); }
+    QByteArray encode(const QByteArray &, const QByteArray &) const override { throw FormatError(refusal()); }
 
 private:
     QByteArray m_magic;
-    QString m_emulator;
+    QString m_name;
+    QString m_pattern;
+    QString m_what;
 };
 
 } // namespace
 
 const std::vector<const SaveFormat *> &ForeignStates()
 {
-    static const ForeignFormat mesen("MST", QStringLiteral("a Mesen save state"));
-    static const ForeignFormat mesen2("MSS", QStringLiteral("a Mesen save state"));
+    static const ForeignFormat mesen("MST", QStringLiteral("Mesen"), QStringLiteral("*.mst"),
+                                     QStringLiteral("a Mesen save state"));
+    static const ForeignFormat mesen2("MSS", QStringLiteral("Mesen 2"), QStringLiteral("*.mss"),
+                                      QStringLiteral("a Mesen save state"));
     static const std::vector<const SaveFormat *> all = {&mesen, &mesen2};
     return all;
 }

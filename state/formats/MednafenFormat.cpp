@@ -27,11 +27,6 @@ bool isGzip(const QByteArray &head)
     return head.startsWith("\x1f\x8b");
 }
 
-bool isMednafen(const QByteArray &head)
-{
-    return head.startsWith("MDFNSVST") || head.startsWith("MEDNAFENSVESTATE");
-}
-
 // A name as Mednafen compares it: up to its first NUL.
 QByteArrayView nameAt(const QByteArray &bytes, qint64 at, qint64 length)
 {
@@ -125,16 +120,24 @@ class MednafenFormat : public SaveFormat
 {
 public:
     QString name() const override { return QStringLiteral("Mednafen"); }
+    // The slots, and the state it saves when a game ends.
+    QStringList patterns() const override { return {QStringLiteral("*.mc[0-9]"), QStringLiteral("*.mca")}; }
+    // The older magic is as long as the head: a shorter look takes such a state
+    // for a NESten one.
+    std::vector<QByteArray> signatures() const override
+    {
+        return {QByteArrayLiteral("MDFNSVST"), QByteArrayLiteral("MEDNAFENSVESTATE")};
+    }
 
     // Mednafen reads its states through zlib's gzread(), which takes gzip and raw
-    // files alike.
-    bool claims(const QByteArray &head) const override { return isGzip(head) || isMednafen(head); }
+    // files alike; gzip's own signature is no one format's.
+    bool claims(const QByteArray &head) const override { return isGzip(head) || SaveFormat::claims(head); }
 
     Decoded decode(const QByteArray &file) const override
     {
         const bool compressed = isGzip(file);
         QByteArray bytes = compressed ? Zlib::gunzip(file, MaxStateSize) : file;
-        if (compressed && !isMednafen(bytes))
+        if (compressed && !SaveFormat::claims(bytes))
             throw FormatError(QStringLiteral("the gzip-compressed data is not a Mednafen save state"));
         Decoded state;
         state.layout = walk(bytes);

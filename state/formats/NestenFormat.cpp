@@ -23,10 +23,12 @@ class NestenFormat : public SaveFormat
 {
 public:
     QString name() const override { return QStringLiteral("NESten"); }
+    QStringList patterns() const override { return {QStringLiteral("*.ss[0-9]")}; }
+    // Nothing in its header is NESten's own; any file no other format claims.
     bool claims(const QByteArray &) const override { return true; }
     std::optional<Layout> fixedLayout() const override { return Layout{29, 6482}; }
 
-    QString refusal(const QByteArray &head, qint64 size) const override
+    QString refusalOf(const QByteArray &head, qint64 size) const override
     {
         const QString kind = KindOfOtherFile(head, size);
         if (!kind.isEmpty())

@@ -14,9 +14,11 @@
 // is the data's own, and encoding compresses those chunks again.
 namespace Nestopia {
 
+inline const QByteArray Signature("NST\x1a", 4);
+
 inline bool isData(const QByteArray &head)
 {
-    return head.startsWith(QByteArrayView("NST\x1a", 4));
+    return head.startsWith(Signature);
 }
 
 struct Data

@@ -11,8 +11,8 @@ class NestopiaFormat : public SaveFormat
 {
 public:
     QString name() const override { return QStringLiteral("Nestopia"); }
-
-    bool claims(const QByteArray &head) const override { return Nestopia::isData(head); }
+    QStringList patterns() const override { return {QStringLiteral("*.nst")}; }
+    std::vector<QByteArray> signatures() const override { return {Nestopia::Signature}; }
 
     Decoded decode(const QByteArray &file) const override
     {

@@ -22,9 +22,12 @@ constexpr int RzipLevel = 6; // RetroArch's own
 const QByteArray RastateMagic("RASTATE");
 constexpr qint64 BlockHeader = 8;
 
+// Its version follows; one this program does not know is refused by name.
+const QByteArray RzipSignature("#RZIPv");
+
 bool isRzip(const QByteArray &head)
 {
-    return head.startsWith("#RZIPv");
+    return head.startsWith(RzipSignature);
 }
 
 quint64 u64At(const QByteArray &bytes, qint64 offset)
@@ -160,11 +163,12 @@ class RetroArchFormat : public SaveFormat
 {
 public:
     QString name() const override { return QStringLiteral("RetroArch"); }
-
-    bool claims(const QByteArray &head) const override
+    // Slot 0, the numbered slots and the state it saves when a game ends.
+    QStringList patterns() const override
     {
-        return isRzip(head) || head.startsWith(RastateMagic);
+        return {QStringLiteral("*.state"), QStringLiteral("*.state[1-9]"), QStringLiteral("*.state.auto")};
     }
+    std::vector<QByteArray> signatures() const override { return {RastateMagic, RzipSignature}; }
 
     Decoded decode(const QByteArray &file) const override
     {

@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 // Each emulator's save states in a file of their own, behind this one interface.
 // A format knows its files by what they hold, finds the console's RAM and the
@@ -63,23 +65,37 @@ public:
     // As the user knows it: "FCEUX".
     virtual QString name() const = 0;
 
-    // Whether a file that starts with head is this format's. head holds the first
-    // HeadSize bytes, or the whole of a shorter file.
+    // The names its emulator gives these files, as globs: "*.fc[0-9]". A bracket
+    // holds characters or a range of them. They only help the user find the files: the
+    // content, never the name, tells the format.
+    virtual QStringList patterns() const = 0;
+
+    // What a file of this format, and of no other, starts with. NESten's states
+    // have nothing of the kind.
+    virtual std::vector<QByteArray> signatures() const { return {}; }
+
+    // Whether a file that starts with head is this format's: by default, whether it
+    // starts with a signature. head holds the first HeadSize bytes, or the whole of
+    // a shorter file.
     static constexpr int HeadSize = 16;
-    virtual bool claims(const QByteArray &head) const = 0;
+    virtual bool claims(const QByteArray &head) const;
 
     // A format whose layout is the same in every file gives it here; the pass then
     // moves single bytes and never reads the whole file.
     virtual std::optional<Layout> fixedLayout() const { return std::nullopt; }
 
+    // Set for the states of an emulator this program cannot edit yet: why it
+    // refuses them. decode() and encode() are never called then.
+    virtual QString refusal() const { return QString(); }
+
     // Why a file this format claims is none that the program may edit, as "it is
     // a zip archive, not ..."; empty when it may be. size is the file's length.
     // decode() and encode() are never called for a file refused here.
-    virtual QString refusal(const QByteArray &head, qint64 size) const
+    virtual QString refusalOf(const QByteArray &head, qint64 size) const
     {
         Q_UNUSED(head)
         Q_UNUSED(size)
-        return QString();
+        return refusal();
     }
 
     // The state in file, which is the whole file and at most MaxFileSize long.

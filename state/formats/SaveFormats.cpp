@@ -16,19 +16,35 @@ WithoutWorkRam::WithoutWorkRam()
 {
 }
 
-namespace {
+bool SaveFormat::claims(const QByteArray &head) const
+{
+    for (const QByteArray &signature : signatures()) {
+        if (head.startsWith(signature))
+            return true;
+    }
+    return false;
+}
 
-const SaveFormat *claimant(const QByteArray &head)
+const std::vector<const SaveFormat *> &SaveFormats()
 {
     // A new format is one more line here.
     static const std::vector<const SaveFormat *> formats = [] {
-        std::vector<const SaveFormat *> all = {&FceuxStates(), &MednafenStates(), &RetroArchStates(), &NestopiaStates()};
+        std::vector<const SaveFormat *> all = {&NestenStates(),   &FceuxStates(),    &MednafenStates(),
+                                               &RetroArchStates(), &NestopiaStates()};
         for (const SaveFormat *foreign : ForeignStates())
             all.push_back(foreign);
         return all;
     }();
-    for (const SaveFormat *format : formats) {
-        if (format->claims(head))
+    return formats;
+}
+
+namespace {
+
+const SaveFormat *claimant(const QByteArray &head)
+{
+    const SaveFormat &nesten = NestenStates();
+    for (const SaveFormat *format : SaveFormats()) {
+        if (format != &nesten && format->claims(head))
             return format;
     }
     return nullptr;
@@ -56,4 +72,29 @@ const SaveFormat *NearlyClaimedBy(const QByteArray &head)
         flipped[at] = head[at];
     }
     return nullptr;
+}
+
+QStringList Globs(const QString &pattern)
+{
+    const qsizetype open = pattern.indexOf(QLatin1Char('['));
+    const qsizetype close = pattern.indexOf(QLatin1Char(']'), open + 1);
+    if (open < 0 || close < 0)
+        return {pattern};
+    const QString inside = pattern.mid(open + 1, close - open - 1);
+    QString characters;
+    for (qsizetype i = 0; i < inside.size(); ++i) {
+        if (i + 2 < inside.size() && inside[i + 1] == QLatin1Char('-')) {
+            for (char16_t c = inside[i].unicode(); c <= inside[i + 2].unicode(); ++c)
+                characters += QChar(c);
+            i += 2;
+        } else {
+            characters += inside[i];
+        }
+    }
+    QStringList globs;
+    for (const QChar c : characters) {
+        for (const QString &rest : Globs(pattern.mid(close + 1)))
+            globs << pattern.left(open) + c + rest;
+    }
+    return globs;
 }

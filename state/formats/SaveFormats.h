@@ -13,6 +13,10 @@ const SaveFormat &RetroArchStates();
 const SaveFormat &NestopiaStates();
 const std::vector<const SaveFormat *> &ForeignStates();
 
+// Every format, NESten's first, in the order the user sees them listed: the Load
+// dialog, --help, the desktop's file types and the README all come from here.
+const std::vector<const SaveFormat *> &SaveFormats();
+
 // The format of a file that starts with head. A file no other format claims is
 // NESten's, which has no signature of its own; that format then refuses what
 // plainly cannot be one of its states.
@@ -25,3 +29,8 @@ const SaveFormat *NearlyClaimedBy(const QByteArray &head);
 // no save state at all or one of an emulator that no format serves: "a zip
 // archive (a BizHawk save state?)". Empty otherwise.
 QString KindOfOtherFile(const QByteArray &head, qint64 size);
+
+// The file names a pattern of patterns() stands for, each a glob without brackets:
+// "*.fc[0-9]" gives "*.fc0" to "*.fc9", for the desktop's file types, which match
+// such globs in any case of letters.
+QStringList Globs(const QString &pattern);
