@@ -72,6 +72,7 @@ private Q_SLOTS:
     void saveGoesToLastConfirmedFile();
     void saveFailures_data();
     void saveFailures();
+    void whatIsNoStateIsNeitherReadNorWritten();
     void nameWithSpacesAndNonAsciiLetters();
     void closeEndsWithoutPrompt();
     void dialogListsEachEmulatorsStates();
@@ -596,6 +597,27 @@ void TestLoadSave::saveFailures()
         QVERIFY(!QFile::exists(file.path())); // not created again
     else
         QCOMPARE(file.bytes(), bytes);
+}
+
+// A BizHawk state is a zip archive: Load says what it is, and Save, even of a
+// field the user set, writes nothing into it.
+void TestLoadSave::whatIsNoStateIsNeitherReadNorWritten()
+{
+    SaveStateFixture zip(20000, QStringLiteral("Super Mario Bros 3.State"));
+    QByteArray bytes = zip.bytes();
+    bytes.replace(0, 4, QByteArray("PK\x03\x04", 4));
+    zip.write(bytes);
+    const QString refusal = QStringLiteral("Cannot read file %1: it is a zip archive (a BizHawk save state?), not a "
+                                           "save state Quillborne can edit.")
+                                .arg(zip.path());
+    Editor editor;
+    editor.load(zip.path());
+    QCOMPARE(editor.errors, QStringList{refusal});
+    editor.errors.clear();
+    editor.userType("txtLives", QStringLiteral("9"));
+    editor.save();
+    QCOMPARE(editor.errors, QStringList{refusal});
+    QCOMPARE(zip.bytes(), bytes);
 }
 
 void TestLoadSave::nameWithSpacesAndNonAsciiLetters()
