@@ -467,6 +467,10 @@ void TestStatusCommands::whatIsNoStateOfTheGame_data()
                                       << QByteArray("at 11480 bytes it is too short to be a save state Quillborne "
                                                     "can edit: a NESten state holds at least 14069 bytes")
                                       << Changes{};
+    QTest::newRow("over 8 MiB: set") << QByteArray(8 * 1024 * 1024 + 1, '\x01') << set << 1 << QByteArray()
+                                     << QByteArray("at 8388609 bytes it is too large to be a save state "
+                                                   "Quillborne can edit")
+                                     << Changes{};
     QTest::newRow("plain FCEUX, one bit of its magic flipped: set")
         << plainFceux << set << 1 << QByteArray() << damaged << Changes{};
     QTest::newRow("compressed FCEUX, one bit of its magic flipped: set")

@@ -43,6 +43,8 @@ public:
                                   "state holds at least %2 bytes")
                 .arg(size)
                 .arg(least);
+        if (size > MaxStateSize)
+            return QStringLiteral("at %1 bytes it is too large to be a save state Quillborne can edit").arg(size);
         return QString();
     }
 
