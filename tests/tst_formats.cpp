@@ -259,8 +259,7 @@ void TestFormats::otherEmulatorsStatesAreRefused_data()
 {
     QTest::addColumn<QByteArray>("magic");
     QTest::addColumn<QString>("what");
-    // Mednafen, RetroArch and Nestopia states: tst_moreformats.
-    QTest::newRow("Mesen") << QByteArray("MST\x01") << QStringLiteral("a Mesen save state");
+    // Mednafen, RetroArch, Nestopia and Mesen 0.9 states: tst_moreformats.
     QTest::newRow("Mesen 2") << QByteArray("MSS\x01") << QStringLiteral("a Mesen save state");
 }
 

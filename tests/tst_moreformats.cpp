@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Mednafen, RetroArch and Nestopia states through the format layer: the states the
+// Mednafen, RetroArch (Nestopia, FCEUmm and Mesen cores), Nestopia and Mesen
+// states through the format layer: the states the
 // real emulators made, walked to the offsets written out here; written back in the
 // emulators' own forms; and refused, with nothing written, when any layer of them
 // does not hold together.
@@ -52,6 +53,39 @@ QByteArray retroArchPlain()
     return fixture(QStringLiteral("retroarch/status-plain.state"));
 }
 
+QByteArray fceummRzip()
+{
+    return fixture(QStringLiteral("retroarch/fceumm.state"));
+}
+
+QByteArray fceummPlain()
+{
+    return fixture(QStringLiteral("retroarch/fceumm-plain.state"));
+}
+
+QByteArray mesenRzip()
+{
+    return fixture(QStringLiteral("retroarch/mesen.state"));
+}
+
+QByteArray mesenPlain()
+{
+    return fixture(QStringLiteral("retroarch/mesen-plain.state"));
+}
+
+QByteArray mesen()
+{
+    return fixture(QStringLiteral("mesen/status.mst"));
+}
+
+// Mednafen's older magic in place of "MDFNSVST" and the time after it.
+QByteArray mednafenOldMagic()
+{
+    QByteArray state = mednafenRaw();
+    state.replace(0, 16, "MEDNAFENSVESTATE");
+    return state;
+}
+
 // The Nestopia data in the plain RetroArch fixture, as a Nestopia file.
 QByteArray nestopiaPlain()
 {
@@ -82,6 +116,8 @@ private Q_SLOTS:
     void damagedStatesAreRefused();
     void startsLikeAStateIsNeverReadAsNesten_data();
     void startsLikeAStateIsNeverReadAsNesten();
+    void sharesOnlyTheFirstLettersIsNesten_data();
+    void sharesOnlyTheFirstLettersIsNesten();
     void compressedStatesAreReplacedWhole_data();
     void compressedStatesAreReplacedWhole();
     void uncompressedStatesArePatchedInPlace_data();
@@ -142,6 +178,29 @@ void TestMoreFormats::statesAreWalked_data()
     QTest::newRow("Nestopia, RZIP") << rzipped(nestopiaState(true, true)) << QStringLiteral("RetroArch") << qint64(56)
                                     << qint64(4887) << qint64(-1) << QStringLiteral("compressed")
                                     << nestopiaDecoded(true, true);
+    QTest::newRow("Mednafen, older magic") << mednafenOldMagic() << QStringLiteral("Mednafen") << qint64(386)
+                                           << qint64(6087) << qint64(0) << QStringLiteral("uncompressed")
+                                           << mednafenOldMagic();
+    // FCE Ultra's chunks, as in FCEUX's older states, and Mesen's parts, as in its
+    // .mst files, inside RetroArch's blocks.
+    QTest::newRow("RetroArch with FCEUmm, RZIP") << fceummRzip() << QStringLiteral("RetroArch") << qint64(109)
+                                                 << qint64(5566) << qint64(-1) << QStringLiteral("compressed")
+                                                 << fceummPlain();
+    QTest::newRow("RetroArch with FCEUmm, plain") << fceummPlain() << QStringLiteral("RetroArch") << qint64(109)
+                                                  << qint64(5566) << qint64(0) << QStringLiteral("uncompressed")
+                                                  << fceummPlain();
+    QTest::newRow("RetroArch with Mesen, RZIP") << mesenRzip() << QStringLiteral("RetroArch") << qint64(661)
+                                                << qint64(3391) << qint64(-1) << QStringLiteral("compressed")
+                                                << mesenPlain();
+    QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << QStringLiteral("RetroArch") << qint64(661)
+                                                 << qint64(3391) << qint64(0) << QStringLiteral("uncompressed")
+                                                 << mesenPlain();
+    QTest::newRow("Mesen") << mesen() << QStringLiteral("Mesen") << qint64(645) << qint64(3375) << qint64(0)
+                           << QStringLiteral("uncompressed") << mesen();
+    // Mesen's own state with zeros after it, as RetroArch's core hands it over.
+    const QByteArray padded = mesen() + QByteArray(100, '\0');
+    QTest::newRow("Mesen, zeros after its parts") << padded << QStringLiteral("Mesen") << qint64(645) << qint64(3375)
+                                                  << qint64(0) << QStringLiteral("uncompressed") << padded;
 }
 
 void TestMoreFormats::statesAreWalked()
@@ -201,6 +260,17 @@ void TestMoreFormats::encodedAsTheEmulatorsDo_data()
     QTest::newRow("Nestopia, compressed") << nestopiaState(true, true) << qint64(56 + 0x736)
                                           << nestopiaData(ramChunk, workRamChunk);
     QTest::newRow("Nestopia, plain") << nestopiaPlain() << qint64(56 + 0x736) << withByte(nestopiaPlain(), 56 + 0x736, 9);
+    QCOMPARE(rzipped(fceummPlain()), fceummRzip());
+    QCOMPARE(rzipped(mesenPlain()), mesenRzip());
+    QTest::newRow("RetroArch with FCEUmm, RZIP") << fceummRzip() << qint64(109 + 0x736)
+                                                 << rzipped(withByte(fceummPlain(), 109 + 0x736, 9));
+    QTest::newRow("RetroArch with FCEUmm, plain") << fceummPlain() << qint64(109 + 0x736)
+                                                  << withByte(fceummPlain(), 109 + 0x736, 9);
+    QTest::newRow("RetroArch with Mesen, RZIP") << mesenRzip() << qint64(661 + 0x736)
+                                                << rzipped(withByte(mesenPlain(), 661 + 0x736, 9));
+    QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << qint64(661 + 0x736)
+                                                 << withByte(mesenPlain(), 661 + 0x736, 9);
+    QTest::newRow("Mesen") << mesen() << qint64(645 + 0x736) << withByte(mesen(), 645 + 0x736, 9);
 }
 
 // Unchanged, a state encodes to the very file; with lives 9, to what the
@@ -331,7 +401,8 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("RZIP: the last chunk missing") << fourChunks.left(fourChunks.size() - 4 - zlibStream(plain.mid(12288), 6).size())
                                                   << retroArch << QStringLiteral("the header of RZIP chunk 4 is cut short at byte 5688 of the file");
     QTest::newRow("RZIP: not a state") << rzipped("hello") << retroArch
-                                       << QStringLiteral("the core's data is not Nestopia's, the one core Quillborne knows");
+                                       << QStringLiteral("the RZIP-compressed state holds the data of a core that "
+                                                         "Quillborne does not serve; it serves Nestopia, FCEUmm and Mesen");
 
     QTest::newRow("RASTATE: header cut short") << QByteArray("RASTATE") << retroArch
                                                << QStringLiteral("the RASTATE header is cut short at byte 0 of the state");
@@ -355,7 +426,8 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("RASTATE: two MEM") << plain.left(13320) + plain.mid(8, 13312) + plain.mid(13320) << retroArch
                                       << QStringLiteral("two MEM blocks");
     QTest::newRow("RASTATE: another core's data") << withByte(plain, 16, 'X') << retroArch
-                                                  << QStringLiteral("the core's data is not Nestopia's, the one core Quillborne knows");
+                                                  << QStringLiteral("RetroArch's MEM block holds the data of a core that "
+                                                                    "Quillborne does not serve; it serves Nestopia, FCEUmm and Mesen");
 
     // Nestopia's chunks, in a Nestopia file (bytes as in the plain fixture, less 16).
     const QString nestopia = QStringLiteral("Nestopia");
@@ -418,6 +490,71 @@ void TestMoreFormats::damagedStatesAreRefused_data()
         << rzipped(rastate(nestopiaData(chunk("RAM", memoryPayload(nestopiaRam(), false)),
                                         chunk("WRM", "\x01" + zlibStream(nestopiaWorkRam().left(100), 9)))))
         << retroArch << QStringLiteral("chunk WRM: the compressed data holds 100 bytes, not the stated 8192");
+
+    // FCE Ultra's chunks inside RetroArch's layers, read by FCEUX's walk.
+    const QByteArray fceumm = fceummPlain();
+    QTest::newRow("RetroArch with FCEUmm: MEM smaller than its data") << withU32(fceumm, 12, 13836) << retroArch
+        << QStringLiteral("the header gives 13821 bytes of state, the file holds 13820");
+    QTest::newRow("RetroArch with FCEUmm: FCE Ultra's size lying") << withU32(fceumm, 20, 13822) << retroArch
+        << QStringLiteral("the header gives 13822 bytes of state, the file holds 13821");
+    QTest::newRow("RetroArch with FCEUmm: section 1 lying") << withU32(fceumm, 33, 2121) << retroArch
+        << QStringLiteral("a chunk header is cut short at byte 2125 of section 1");
+    QTest::newRow("RetroArch with FCEUmm: chunk RAM lying") << withU32(fceumm, 105, 0x801) << retroArch
+        << QStringLiteral("chunk RAM runs past the end of section 1");
+    QTest::newRow("RetroArch with FCEUmm: chunk WRAM lying") << withU32(fceumm, 5562, 0x1FFF) << retroArch
+        << QStringLiteral("chunk WRAM holds 8191 bytes, not 8192");
+    QTest::newRow("RetroArch with FCEUmm: a flipped byte in the RZIP stream")
+        << withByte(fceummRzip(), 40, fceummRzip()[40] ^ 0x01) << retroArch << QString();
+    QTest::newRow("RetroArch with Mesen: a flipped byte in the RZIP stream")
+        << withByte(mesenRzip(), 40, mesenRzip()[40] ^ 0x01) << retroArch << QString();
+    QTest::newRow("RetroArch with Mesen: a part lying") << withU32(mesenPlain(), 16 + 2693, 460) << retroArch
+        << QStringLiteral("the header of block 2 of part APU is cut short at byte 3156 of part APU");
+    QTest::newRow("RetroArch with Mesen: bytes after its parts") << withByte(mesenPlain(), 16 + 25723, 1) << retroArch
+        << QStringLiteral("26501 bytes follow part HD audio");
+
+    // Mesen's own states: every size lying, cut at every boundary, versions unknown.
+    const QString mesenName = QStringLiteral("Mesen");
+    const QByteArray mst = mesen();
+    QTest::newRow("Mesen: header cut short") << mst.left(10) << mesenName
+                                             << QStringLiteral("the header is cut short at byte 0 of the data");
+    QTest::newRow("Mesen: another format version") << withU32(mst, 7, 12) << mesenName
+                                                   << QStringLiteral("an unknown format version 12");
+    QTest::newRow("Mesen: Mesen 2's version") << withU32(mst, 3, 0x020101) << mesenName
+                                              << QStringLiteral("an unknown emulator version 2.1.1");
+    QTest::newRow("Mesen: the ROM's name past the end") << withU32(mst, 54, 0xFFFFFFF0) << mesenName
+                                                        << QStringLiteral("the ROM's name runs past the end of the data");
+    QTest::newRow("Mesen: the ROM's name shorter than it is") << withU32(mst, 54, 7) << mesenName << QString();
+    QTest::newRow("Mesen: the ROM's name longer than it is") << withU32(mst, 54, 9) << mesenName << QString();
+    const char *parts[] = {"CPU", "PPU", "memory manager", "APU", "control manager", "mapper", "HD audio"};
+    const int partAt[] = {66, 128, 629, 2693, 3156, 3342, 25719};
+    for (int i = 0; i < 7; ++i) {
+        const quint32 size = qFromLittleEndian<quint32>(mst.constData() + partAt[i]);
+        QTest::addRow("Mesen: part %s larger than it is", parts[i]) << withU32(mst, partAt[i], size + 1) << mesenName << QString();
+        if (size > 0)
+            QTest::addRow("Mesen: part %s smaller than it is", parts[i]) << withU32(mst, partAt[i], size - 1) << mesenName << QString();
+        QTest::addRow("Mesen: part %s looping", parts[i]) << withU32(mst, partAt[i], 0xFFFFFFFC) << mesenName << QString();
+    }
+    QTest::newRow("Mesen: a block and its array disagree") << withU32(mst, 633, 2053) << mesenName
+        << QStringLiteral("block 1 of part memory manager gives 2053 bytes and its array 2052");
+    QTest::newRow("Mesen: a block past its part") << withU32(withU32(mst, 633, 2053), 637, 2053) << mesenName
+        << QStringLiteral("block 1 of part memory manager runs past the end of part memory manager");
+    QTest::newRow("Mesen: the RAM array past its block") << withU32(mst, 641, 0x801) << mesenName
+        << QStringLiteral("array internal RAM runs past the end of block 1 of part memory manager");
+    QTest::newRow("Mesen: the RAM array short") << withU32(mst, 641, 0x7FF) << mesenName
+        << QStringLiteral("array internal RAM holds 2047 bytes, not 2048");
+    QTest::newRow("Mesen: the work RAM array lying") << withU32(mst, 3371, 0x1FFF) << mesenName << QString();
+    QTest::newRow("Mesen: the work RAM array past its block") << withU32(mst, 3371, 0x7FFFFFFF) << mesenName
+        << QStringLiteral("array work RAM runs past the end of block 2 of part mapper");
+    // The map's kind of memory at $6000 (page 0x60): ROM.
+    const qsizetype types = 3375 + 0x2000 + 4 + 0x2000 + 4 + 0x800 + 4 + 0x400 + 4 + 0x100 + 4 + 4;
+    QTest::newRow("Mesen: ROM at $6000") << withU32(mst, types + 0x60 * 4, 0) << mesenName
+        << QStringLiteral("the mapper puts no 8 KiB of its RAM at $6000");
+    QTest::newRow("Mesen: save RAM at $6000") << withU32(mst, types + 0x60 * 4, 1) << mesenName
+        << QStringLiteral("the mapper puts no 8 KiB of its RAM at $6000");
+    QTest::newRow("Mesen: bytes after its parts") << mst + "x" << mesenName << QStringLiteral("1 byte follows part HD audio");
+    for (const int cut : {3, 7, 11, 54, 58, 66, 70, 124, 128, 629, 633, 641, 645, 2693, 3156, 3342, 3346, 3355, 3363,
+                          3371, 3375, 11567, 25719, 25722})
+        QTest::addRow("Mesen: cut at byte %d", cut) << mst.left(cut) << mesenName << QString();
 }
 
 // Read or written, a state that does not hold together is refused with what is
@@ -429,12 +566,21 @@ void TestMoreFormats::damagedStatesAreRefused()
     QFETCH(QString, why);
     SaveStateFixture state(0, QStringLiteral("damaged.state"));
     state.write(file);
+    // An empty why: any reason, for the damage a walk may meet in more than one way.
     const QString message = QStringLiteral("Cannot read file %1: not a valid %2 save state (%3)").arg(state.path(), format, why);
+    const auto check = [&](const EReadError &error) {
+        if (why.isEmpty())
+            QVERIFY2(error.message().startsWith(message.chopped(1)) && error.message().size() > message.size()
+                         && error.message().endsWith(QLatin1Char(')')),
+                     qPrintable(error.message()));
+        else
+            QCOMPARE(error.message(), message);
+    };
     try {
         StatusFile(state.path()).read(field(QStringLiteral("Lives")));
         QFAIL("read a damaged state");
     } catch (const EReadError &error) {
-        QCOMPARE(error.message(), message);
+        check(error);
     }
     try {
         StatusFile pass(state.path());
@@ -443,7 +589,7 @@ void TestMoreFormats::damagedStatesAreRefused()
         pass.finish();
         QFAIL("wrote into a damaged state");
     } catch (const EReadError &error) {
-        QCOMPARE(error.message(), message);
+        check(error);
     }
     QCOMPARE(state.bytes(), file);
     QCOMPARE(folderEntries(state.dir()), QStringList{QStringLiteral("damaged.state")});
@@ -465,6 +611,8 @@ void TestMoreFormats::startsLikeAStateIsNeverReadAsNesten_data()
         << QStringLiteral("not a valid RetroArch save state (a stated size of 6791181955485310848 bytes)");
     QTest::newRow("RetroArch") << QByteArray("RASTATE\x01")
                                << QStringLiteral("not a valid RetroArch save state (block ?#Ba runs past the end of the state)");
+    QTest::newRow("Mesen") << QByteArray("MST\x09\x09\x00\x00\x0d\x00\x00\x00", 11)
+                           << QStringLiteral("not a valid Mesen save state (the ROM's name runs past the end of the data)");
     QTest::newRow("Nestopia") << QByteArray("NST\x1a", 4)
                               << QStringLiteral("not a valid Nestopia save state (chunk NST runs past the end of the data)");
 }
@@ -495,6 +643,33 @@ void TestMoreFormats::startsLikeAStateIsNeverReadAsNesten()
     QCOMPARE(state.bytes(), bytes);
 }
 
+void TestMoreFormats::sharesOnlyTheFirstLettersIsNesten_data()
+{
+    QTest::addColumn<QByteArray>("magic");
+    QTest::newRow("NST, not NST\\x1a") << QByteArray("NST\0", 4);
+    QTest::newRow("NSTa") << QByteArray("NSTa");
+    QTest::newRow("half of Mednafen's older magic") << QByteArray("MEDNAFENSVESTATX");
+    QTest::newRow("RASTATE without its last letter") << QByteArray("RASTAT");
+}
+
+// A NESten state whose first bytes only begin another emulator's magic stays a
+// NESten state: read and written at NESten's offsets.
+void TestMoreFormats::sharesOnlyTheFirstLettersIsNesten()
+{
+    QFETCH(QByteArray, magic);
+    SaveStateFixture state;
+    QByteArray bytes = state.bytes();
+    bytes.replace(0, magic.size(), magic);
+    state.write(bytes);
+    StatusFile pass(state.path());
+    QCOMPARE(pass.read(field(QStringLiteral("Coins"))), int(static_cast<unsigned char>(bytes[14068])));
+    QCOMPARE(pass.format(), QStringLiteral("NESten"));
+    pass.checkWritable({&field(QStringLiteral("Lives"))});
+    pass.write(field(QStringLiteral("Lives")), 9);
+    pass.finish();
+    QCOMPARE(state.bytes(), withByte(bytes, 1875, 9));
+}
+
 void TestMoreFormats::compressedStatesAreReplacedWhole_data()
 {
     QTest::addColumn<QByteArray>("original");
@@ -520,6 +695,12 @@ void TestMoreFormats::compressedStatesAreReplacedWhole_data()
             << mode;
         QTest::addRow("Nestopia, compressed chunks, %s", how) << nestopiaState(true, true) << nestopia
                                                               << QStringLiteral("Nestopia, compressed") << link << mode;
+        QTest::addRow("RetroArch with FCEUmm, RZIP, %s", how)
+            << fceummRzip() << rzipped(withByte(withByte(fceummPlain(), 109 + 0x736, 9), 5566 + 0x1D82, 8))
+            << QStringLiteral("RetroArch, compressed") << link << mode;
+        QTest::addRow("RetroArch with Mesen, RZIP, %s", how)
+            << mesenRzip() << rzipped(withByte(withByte(mesenPlain(), 661 + 0x736, 9), 3391 + 0x1D82, 8))
+            << QStringLiteral("RetroArch, compressed") << link << mode;
     }
 }
 
@@ -569,6 +750,14 @@ void TestMoreFormats::uncompressedStatesArePatchedInPlace_data()
     QTest::newRow("Mednafen, raw") << mednafenRaw() << qint64(6087 + 0x1DA2) << QStringLiteral("Mednafen, uncompressed");
     QTest::newRow("RetroArch, plain") << retroArchPlain() << qint64(4903 + 0x1DA2) << QStringLiteral("RetroArch, uncompressed");
     QTest::newRow("Nestopia, plain") << nestopiaPlain() << qint64(4887 + 0x1DA2) << QStringLiteral("Nestopia, uncompressed");
+    // Told apart from a NESten state by all 16 bytes of its magic.
+    QTest::newRow("Mednafen, older magic") << mednafenOldMagic() << qint64(6087 + 0x1DA2)
+                                           << QStringLiteral("Mednafen, uncompressed");
+    QTest::newRow("RetroArch with FCEUmm, plain") << fceummPlain() << qint64(5566 + 0x1DA2)
+                                                  << QStringLiteral("RetroArch, uncompressed");
+    QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << qint64(3391 + 0x1DA2)
+                                                 << QStringLiteral("RetroArch, uncompressed");
+    QTest::newRow("Mesen") << mesen() << qint64(3375 + 0x1DA2) << QStringLiteral("Mesen, uncompressed");
 }
 
 void TestMoreFormats::uncompressedStatesArePatchedInPlace()
