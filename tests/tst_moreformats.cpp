@@ -78,6 +78,26 @@ QByteArray mesen()
     return fixture(QStringLiteral("mesen/status.mst"));
 }
 
+// In the mapper's second block, after the work RAM: the save RAM's array (its
+// size at 11567), the nametable RAM's (2 KiB), the CPU pages' offsets (from byte
+// 21819, 256 × i32) and the PPU pages' (64 × i32), then the CPU pages' kinds of
+// memory (from byte 23107, 256 × i32: 0 ROM, 1 save RAM, 2 work RAM).
+constexpr qsizetype mesenSaveRam = 11571;
+constexpr qsizetype mesenPrgTypes = 23107;
+
+// The cartridge's RAM as a cartridge with a battery keeps it: the work RAM's
+// bytes in the save RAM array, zeros in the work RAM array, and the memory map's
+// pages at $6000-$7FFF on the save RAM.
+QByteArray mesenWithSaveRam()
+{
+    QByteArray state = mesen();
+    state.replace(mesenSaveRam, 0x2000, state.mid(3375, 0x2000));
+    state.replace(3375, 0x2000, QByteArray(0x2000, '\0'));
+    for (int page = 0x60; page < 0x80; ++page)
+        state = withU32(state, mesenPrgTypes + page * 4, 1);
+    return state;
+}
+
 // Mednafen's older magic in place of "MDFNSVST" and the time after it.
 QByteArray mednafenOldMagic()
 {
@@ -197,6 +217,9 @@ void TestMoreFormats::statesAreWalked_data()
                                                  << mesenPlain();
     QTest::newRow("Mesen") << mesen() << QStringLiteral("Mesen") << qint64(645) << qint64(3375) << qint64(0)
                            << QStringLiteral("uncompressed") << mesen();
+    QTest::newRow("Mesen, save RAM at $6000") << mesenWithSaveRam() << QStringLiteral("Mesen") << qint64(645)
+                                              << qint64(mesenSaveRam) << qint64(0) << QStringLiteral("uncompressed")
+                                              << mesenWithSaveRam();
     // Mesen's own state with zeros after it, as RetroArch's core hands it over.
     const QByteArray padded = mesen() + QByteArray(100, '\0');
     QTest::newRow("Mesen, zeros after its parts") << padded << QStringLiteral("Mesen") << qint64(645) << qint64(3375)
@@ -546,10 +569,12 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("Mesen: the work RAM array past its block") << withU32(mst, 3371, 0x7FFFFFFF) << mesenName
         << QStringLiteral("array work RAM runs past the end of block 2 of part mapper");
     // The map's kind of memory at $6000 (page 0x60): ROM.
-    const qsizetype types = 3375 + 0x2000 + 4 + 0x2000 + 4 + 0x800 + 4 + 0x400 + 4 + 0x100 + 4 + 4;
+    const qsizetype types = mesenPrgTypes;
     QTest::newRow("Mesen: ROM at $6000") << withU32(mst, types + 0x60 * 4, 0) << mesenName
         << QStringLiteral("the mapper puts no 8 KiB of its RAM at $6000");
-    QTest::newRow("Mesen: save RAM at $6000") << withU32(mst, types + 0x60 * 4, 1) << mesenName
+    QTest::newRow("Mesen: save RAM at $6000, work RAM after it") << withU32(mst, types + 0x60 * 4, 1) << mesenName
+        << QStringLiteral("the mapper puts no 8 KiB of its RAM at $6000");
+    QTest::newRow("Mesen: $6000 mapped to the RAM's second page") << withU32(mst, 21819 + 0x60 * 4, 0x100) << mesenName
         << QStringLiteral("the mapper puts no 8 KiB of its RAM at $6000");
     QTest::newRow("Mesen: bytes after its parts") << mst + "x" << mesenName << QStringLiteral("1 byte follows part HD audio");
     for (const int cut : {3, 7, 11, 54, 58, 66, 70, 124, 128, 629, 633, 641, 645, 2693, 3156, 3342, 3346, 3355, 3363,
