@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Mednafen, RetroArch (Nestopia, FCEUmm and Mesen cores), Nestopia and Mesen
-// states through the format layer: the states the
+// FCEUX, Mednafen, RetroArch (Nestopia, FCEUmm and Mesen cores), Nestopia and
+// Mesen states through the format layer: the states the
 // real emulators made, walked to the offsets written out here; written back in the
 // emulators' own forms; and refused, with nothing written, when any layer of them
 // does not hold together.
+#include "FceuxStates.h"
 #include "MoreStates.h"
 #include "SaveStateFixture.h"
 #include "StatusFile.h"
@@ -96,6 +97,12 @@ QByteArray mesenWithSaveRam()
     for (int page = 0x60; page < 0x80; ++page)
         state = withU32(state, mesenPrgTypes + page * 4, 1);
     return state;
+}
+
+// A plain FCEUX state whose header tells the truth about payload, however broken.
+QByteArray plainState(const QByteArray &payload)
+{
+    return Fceux::file(payload, false);
 }
 
 // Mednafen's older magic in place of "MDFNSVST" and the time after it.
@@ -318,7 +325,83 @@ void TestMoreFormats::damagedStatesAreRefused_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("why"); // empty: any reason
+
+    // FCEUX's own states, made up here (FceuxStates.h): every layer that can lie.
+    {
+        const QString fceux = QStringLiteral("FCEUX");
+        const QByteArray payload = Fceux::payload();
+        const QByteArray plain = Fceux::file(payload, false);
+        const QByteArray compressed = Fceux::file(payload, true);
+        const qsizetype size = payload.size();
+
+        QTest::newRow("FCEUX: header cut short") << plain.left(15) << fceux << QStringLiteral("the header is cut short");
+        QTest::newRow("FCEUX: payload size too large") << withU32(plain, 4, quint32(size + 1))
+                                                << fceux << QStringLiteral("the header gives %1 bytes of state, the file holds %2")
+                                                       .arg(size + 1).arg(size);
+        QTest::newRow("FCEUX: payload size too small") << withU32(plain, 4, quint32(size - 1))
+                                                << fceux << QStringLiteral("the header gives %1 bytes of state, the file holds %2")
+                                                       .arg(size - 1).arg(size);
+        QTest::newRow("FCEUX: file cut short") << plain.left(plain.size() - 1)
+                                        << fceux << QStringLiteral("the header gives %1 bytes of state, the file holds %2")
+                                               .arg(size).arg(size - 1);
+        const qsizetype stream = compressed.size() - 16;
+        QTest::newRow("FCEUX: compressed size too large")
+            << withU32(compressed, 12, quint32(stream + 1))
+            << fceux << QStringLiteral("the header gives %1 compressed bytes, the file holds %2").arg(stream + 1).arg(stream);
+        QTest::newRow("FCEUX: compressed file cut short")
+            << compressed.left(compressed.size() - 1)
+            << fceux << QStringLiteral("the header gives %1 compressed bytes, the file holds %2").arg(stream).arg(stream - 1);
+        QTest::newRow("FCEUX: stream inflates to less than stated")
+            << withU32(compressed, 4, quint32(size + 1))
+            << fceux << QStringLiteral("the compressed data holds %1 bytes, not the stated %2").arg(size).arg(size + 1);
+        QTest::newRow("FCEUX: stream inflates to more than stated")
+            << withU32(compressed, 4, quint32(size - 1))
+            << fceux << QStringLiteral("the compressed data holds more than the stated %1 bytes").arg(size - 1);
+        QTest::newRow("FCEUX: a flipped byte in the stream's header")
+            << withByte(compressed, 17, compressed[17] ^ 0x01) << fceux << QStringLiteral("the compressed data is damaged");
+        QTest::newRow("FCEUX: a flipped byte in the stream's checksum")
+            << withByte(compressed, compressed.size() - 1, compressed[compressed.size() - 1] ^ 0x01)
+            << fceux << QStringLiteral("the compressed data is damaged");
+        QTest::newRow("FCEUX: stream cut short, sizes to match")
+            << withU32(compressed.left(compressed.size() - 5), 12, quint32(stream - 5))
+            << fceux << QStringLiteral("the compressed data ends early");
+        QTest::newRow("FCEUX: gigabytes stated") << withU32(compressed, 4, 0xF0000000u)
+                                          << fceux << QStringLiteral("a stated size of 4026531840 bytes");
+        QTest::newRow("FCEUX: a file over 8 MiB") << plainState(payload + QByteArray(8 * 1024 * 1024, '\0'))
+                                           << fceux << QStringLiteral("larger than 8 MiB");
+
+        // Payloads that do not hold together, each behind a header that tells their size.
+        QTest::newRow("FCEUX: section header cut short") << plainState(payload + QByteArray(3, '\x01'))
+                                                  << fceux << QStringLiteral("a section header is cut short at byte %1 of the state").arg(size);
+        QTest::newRow("FCEUX: section past the payload") << plainState(payload.left(size - 1))
+                                                  << fceux << QStringLiteral("section 16 runs past the end of the state");
+        // Chunk X (bytes 24-32) claims more than its section holds, or so much that
+        // 32-bit sums would come back round to it.
+        QTest::newRow("FCEUX: chunk past its section") << plainState(withU32(payload, 28, 0x800))
+                                                << fceux << QStringLiteral("chunk ???? runs past the end of section 1");
+        QTest::newRow("FCEUX: chunk looping") << plainState(withU32(payload, 28, 0xFFFFFFF7u))
+                                       << fceux << QStringLiteral("chunk X runs past the end of section 1");
+        // Section 2's body is cut to 3 bytes, which leaves no room for a chunk header.
+        QByteArray shortChunk = Fceux::section(1, payload.mid(5, 2084)) + Fceux::section(2, QByteArray(3, '\0'))
+            + payload.mid(2115);
+        QTest::newRow("FCEUX: chunk header cut short") << plainState(shortChunk)
+                                                << fceux << QStringLiteral("a chunk header is cut short at byte 2094 of section 2");
+        // Cut at each boundary of a section or chunk header, behind a header that
+        // tells the new size: refused, whatever the walk then finds wrong first.
+        for (const int cut : {1, 5, 13, 15, 33, 41, 2089, 2094, 2115, 4176, 4181, 4437, 4442, 4450, 12642, 12650})
+            QTest::addRow("FCEUX: cut at byte %d", cut) << plainState(payload.left(cut)) << fceux << QString();
+        QTest::newRow("FCEUX: no RAM chunk") << plainState(withByte(payload, 35, 'N'))
+                                      << fceux << QStringLiteral("no RAM chunk");
+        QTest::newRow("FCEUX: RAM chunk of another size")
+            << plainState(Fceux::section(1, Fceux::chunk("RAM", QByteArray(0x7FF, '\0'))) + payload.mid(2089))
+            << fceux << QStringLiteral("chunk RAM holds 2047 bytes, not 2048");
+        QTest::newRow("FCEUX: no WRAM chunk") << plainState(withByte(payload, 4442, 'X'))
+                                       << fceux << QStringLiteral("no WRAM chunk");
+        QTest::newRow("FCEUX: two RAM chunks") << plainState(payload.left(2089) + Fceux::section(1, Fceux::chunk("RAM", Fceux::consoleRam()))
+                                                      + payload.mid(2089))
+                                        << fceux << QStringLiteral("two RAM chunks");
+    }
 
     const QString mednafen = QStringLiteral("Mednafen");
     const QByteArray raw = mednafenRaw();
@@ -638,6 +721,8 @@ void TestMoreFormats::startsLikeAStateIsNeverReadAsNesten_data()
                                << QStringLiteral("not a valid RetroArch save state (block ?#Ba runs past the end of the state)");
     QTest::newRow("Mesen") << QByteArray("MST\x09\x09\x00\x00\x0d\x00\x00\x00", 11)
                            << QStringLiteral("not a valid Mesen save state (the ROM's name runs past the end of the data)");
+    QTest::newRow("Mesen 2") << QByteArray("MSS\x01")
+                             << QStringLiteral("it is a Mesen save state, which Quillborne cannot edit yet");
     QTest::newRow("Nestopia") << QByteArray("NST\x1a", 4)
                               << QStringLiteral("not a valid Nestopia save state (chunk NST runs past the end of the data)");
 }
@@ -720,6 +805,9 @@ void TestMoreFormats::compressedStatesAreReplacedWhole_data()
             << mode;
         QTest::addRow("Nestopia, compressed chunks, %s", how) << nestopiaState(true, true) << nestopia
                                                               << QStringLiteral("Nestopia, compressed") << link << mode;
+        QTest::addRow("FCEUX, compressed, %s", how)
+            << Fceux::file(Fceux::payload(), true) << Fceux::file(withByte(withByte(Fceux::payload(), 41 + 0x736, 9), 4450 + 0x1D82, 8), true)
+            << QStringLiteral("FCEUX, compressed") << link << mode;
         QTest::addRow("RetroArch with FCEUmm, RZIP, %s", how)
             << fceummRzip() << rzipped(withByte(withByte(fceummPlain(), 109 + 0x736, 9), 5566 + 0x1D82, 8))
             << QStringLiteral("RetroArch, compressed") << link << mode;
@@ -775,6 +863,8 @@ void TestMoreFormats::uncompressedStatesArePatchedInPlace_data()
     QTest::newRow("Mednafen, raw") << mednafenRaw() << qint64(6087 + 0x1DA2) << QStringLiteral("Mednafen, uncompressed");
     QTest::newRow("RetroArch, plain") << retroArchPlain() << qint64(4903 + 0x1DA2) << QStringLiteral("RetroArch, uncompressed");
     QTest::newRow("Nestopia, plain") << nestopiaPlain() << qint64(4887 + 0x1DA2) << QStringLiteral("Nestopia, uncompressed");
+    QTest::newRow("FCEUX, uncompressed") << Fceux::file(Fceux::payload(), false) << qint64(16 + 4450 + 0x1DA2)
+                                         << QStringLiteral("FCEUX, uncompressed");
     // Told apart from a NESten state by all 16 bytes of its magic.
     QTest::newRow("Mednafen, older magic") << mednafenOldMagic() << qint64(6087 + 0x1DA2)
                                            << QStringLiteral("Mednafen, uncompressed");
