@@ -102,8 +102,8 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus_data()
                                      << QByteArray("RetroArch, compressed\n") << QString();
     QTest::newRow("RetroArch, plain") << QStringLiteral("retroarch-save.sh") << QStringLiteral("plain")
                                       << QByteArray("RetroArch, uncompressed\n") << QString();
-    for (const char *core : {"fceumm", "mesen"}) {
-        const QString library = QStringLiteral("%1_libretro.so").arg(QLatin1String(core));
+    for (const auto &[core, file] : {std::pair{"FCEUmm", "fceumm_libretro.so"}, std::pair{"Mesen", "mesen_libretro.so"}}) {
+        const QString library = QLatin1String(file);
         QTest::addRow("RetroArch with %s, RZIP", core) << QStringLiteral("retroarch-save.sh") << QStringLiteral("compressed")
                                                        << QByteArray("RetroArch, compressed\n") << library;
         QTest::addRow("RetroArch with %s, plain", core) << QStringLiteral("retroarch-save.sh") << QStringLiteral("plain")
