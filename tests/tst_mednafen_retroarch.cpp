@@ -51,8 +51,9 @@ QByteArray memoriesOf(const QByteArray &file)
 // where that folder exists): then it fails.
 QStringList coreEnvironment(const QString &core, QString *missing)
 {
+    // Set, even empty, so that the caller's own RETROARCH_CORE never picks the core.
     if (core.isEmpty())
-        return {};
+        return {QStringLiteral("RETROARCH_CORE=")};
     QString folder = qEnvironmentVariable("QUILLBORNE_SHARED_EMULATORS");
     if (folder.isEmpty())
         folder = QStringLiteral(QUILLBORNE_EMULATORS "/../../../shared/emulators");
