@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real emulators: Debian's Mednafen, and RetroArch with the Nestopia core,
-// make states of the test cartridge, and load the states the editor wrote and
-// save them again. Tests run under an X server, as the emulators need one.
+// The real emulators: Debian's Mednafen, and RetroArch with the Nestopia core and
+// with the FCEUmm and Mesen cores of ../shared/emulators, make states of the test
+// cartridge, and load the states the editor wrote and save them again. Tests run
+// under an X server, as the emulators need one.
 #include "EditorFixture.h"
 #include "EmulatorRun.h"
 #include "ExampleStatus.h"
@@ -9,6 +10,8 @@
 #include "ProgramRun.h"
 #include "SaveStateFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -32,8 +35,42 @@ QByteArray memoriesOf(const QByteArray &file)
     if (state.startsWith("RASTATE\x01") && state.size() == 13328 && state.mid(63, 9) == QByteArray("RAM\0\x01\x08\0\0\0", 9)
         && state.mid(4894, 9) == QByteArray("WRM\0\x01\x20\0\0\0", 9))
         return state.mid(72, 0x800) + state.mid(4903, 0x2000);
+    if (state.startsWith("RASTATE\x01") && state.size() == 13864 && state.mid(16, 4) == "FCS\xff"
+        && state.mid(101, 8) == QByteArray("RAM\0\0\x08\0\0", 8) && state.mid(5558, 8) == QByteArray("WRAM\0\x20\0\0", 8))
+        return state.mid(109, 0x800) + state.mid(5566, 0x2000);
+    if (state.startsWith("RASTATE\x01") && state.size() == 52248 && state.mid(16, 3) == "MST" && state.mid(657, 4) == u32(0x800)
+        && state.mid(3387, 4) == u32(0x2000))
+        return state.mid(661, 0x800) + state.mid(3391, 0x2000);
     return QByteArray();
 }
+
+// The environment that has the scripts run RetroArch with core (empty: Nestopia,
+// which Debian packages). The other cores come from QUILLBORNE_SHARED_EMULATORS,
+// or from ../shared/emulators beside the clone; where neither holds the core the
+// test is skipped, unless QUILLBORNE_REQUIRE_CORES is set (scripts/test.sh sets it
+// where that folder exists): then it fails.
+QStringList coreEnvironment(const QString &core, QString *missing)
+{
+    // Set, even empty, so that the caller's own RETROARCH_CORE never picks the core.
+    if (core.isEmpty())
+        return {QStringLiteral("RETROARCH_CORE=")};
+    QString folder = qEnvironmentVariable("QUILLBORNE_SHARED_EMULATORS");
+    if (folder.isEmpty())
+        folder = QStringLiteral(QUILLBORNE_EMULATORS "/../../../shared/emulators");
+    const QString path = QDir::cleanPath(folder + QLatin1Char('/') + core);
+    if (!QFileInfo(path).isFile())
+        *missing = QStringLiteral("no %1 (set QUILLBORNE_SHARED_EMULATORS to the folder of the emulator cores)").arg(path);
+    return {QStringLiteral("RETROARCH_CORE=") + path};
+}
+
+#define NEED_CORE(core, environment)                                                                                   \
+    QString missing;                                                                                                   \
+    const QStringList environment = coreEnvironment(core, &missing);                                                  \
+    if (!missing.isEmpty()) {                                                                                          \
+        if (qEnvironmentVariableIsSet("QUILLBORNE_REQUIRE_CORES"))                                                     \
+            QFAIL(qPrintable(missing));                                                                                \
+        QSKIP(qPrintable(missing));                                                                                    \
+    }
 
 enum class Edit { CommandLine, Window };
 
@@ -57,14 +94,22 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("form");
     QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("core"); // RetroArch's, when not Nestopia's
     QTest::newRow("Mednafen, gzip") << QStringLiteral("mednafen-save.sh") << QStringLiteral("gzip")
-                                    << QByteArray("Mednafen, compressed\n");
+                                    << QByteArray("Mednafen, compressed\n") << QString();
     QTest::newRow("Mednafen, raw") << QStringLiteral("mednafen-save.sh") << QStringLiteral("raw")
-                                   << QByteArray("Mednafen, uncompressed\n");
+                                   << QByteArray("Mednafen, uncompressed\n") << QString();
     QTest::newRow("RetroArch, RZIP") << QStringLiteral("retroarch-save.sh") << QStringLiteral("compressed")
-                                     << QByteArray("RetroArch, compressed\n");
+                                     << QByteArray("RetroArch, compressed\n") << QString();
     QTest::newRow("RetroArch, plain") << QStringLiteral("retroarch-save.sh") << QStringLiteral("plain")
-                                      << QByteArray("RetroArch, uncompressed\n");
+                                      << QByteArray("RetroArch, uncompressed\n") << QString();
+    for (const auto &[core, file] : {std::pair{"FCEUmm", "fceumm_libretro.so"}, std::pair{"Mesen", "mesen_libretro.so"}}) {
+        const QString library = QLatin1String(file);
+        QTest::addRow("RetroArch with %s, RZIP", core) << QStringLiteral("retroarch-save.sh") << QStringLiteral("compressed")
+                                                       << QByteArray("RetroArch, compressed\n") << library;
+        QTest::addRow("RetroArch with %s, plain", core) << QStringLiteral("retroarch-save.sh") << QStringLiteral("plain")
+                                                        << QByteArray("RetroArch, uncompressed\n") << library;
+    }
 }
 
 // States the installed emulators make now, not only the ones kept in the repository.
@@ -73,9 +118,11 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus()
     QFETCH(QString, script);
     QFETCH(QString, form);
     QFETCH(QByteArray, format);
+    QFETCH(QString, core);
+    NEED_CORE(core, environment);
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("status.state"));
-    const Script save = runScript(QStringLiteral(QUILLBORNE_EMULATORS "/") + script, {cartridge(), state, form});
+    const Script save = runScript(QStringLiteral(QUILLBORNE_EMULATORS "/") + script, {cartridge(), state, form}, environment);
     QVERIFY2(save.exitCode == 0, save.err.constData());
 
     const QByteArray memories = memoriesOf(fileBytes(state));
@@ -99,6 +146,7 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
     QTest::addColumn<int>("entry"); // of the Load dialog
     QTest::addColumn<QString>("format");
     QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("core"); // RetroArch's, when not Nestopia's
 
     // The files the edit must give, whole: lives 9, coins 77, item 3 P-Wing.
     QTest::addColumn<QByteArray>("edited");
@@ -117,19 +165,37 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
     for (const Edit edit : {Edit::CommandLine, Edit::Window}) {
         const char *how = edit == Edit::CommandLine ? "--set" : "Save in the window";
         QTest::addRow("Mednafen, gzip, %s", how) << gzip << QStringLiteral("status.mc0") << QStringLiteral("mednafen-resave.sh")
-                                                 << 3 << QStringLiteral("Mednafen, compressed") << edit
+                                                 << 3 << QStringLiteral("Mednafen, compressed") << edit << QString()
                                                  << gzipped(withEdits(gunzipped(gzip), 386, 6087));
         QTest::addRow("Mednafen, raw, %s", how) << raw << QStringLiteral("status.mca") << QStringLiteral("mednafen-resave.sh")
-                                                << 6 << QStringLiteral("Mednafen, uncompressed") << edit
+                                                << 6 << QStringLiteral("Mednafen, uncompressed") << edit << QString()
                                                 << withEdits(raw, 386, 6087);
         QTest::addRow("RetroArch, RZIP, %s", how) << rzip << QStringLiteral("status.state.auto")
                                                   << QStringLiteral("retroarch-resave.sh") << 4
-                                                  << QStringLiteral("RetroArch, compressed") << edit
+                                                  << QStringLiteral("RetroArch, compressed") << edit << QString()
                                                   << rzipped(withEdits(unrzipped(rzip), 72, 4903));
         QTest::addRow("RetroArch, plain, %s", how) << plain << QStringLiteral("status.state1")
                                                    << QStringLiteral("retroarch-resave.sh") << 1
-                                                   << QStringLiteral("RetroArch, uncompressed") << edit
+                                                   << QStringLiteral("RetroArch, uncompressed") << edit << QString()
                                                    << withEdits(plain, 72, 4903);
+        const QByteArray fceumm = fixture(QStringLiteral("retroarch/fceumm.state"));
+        const QByteArray fceummPlain = fixture(QStringLiteral("retroarch/fceumm-plain.state"));
+        const QByteArray mesen = fixture(QStringLiteral("retroarch/mesen.state"));
+        const QByteArray mesenPlain = fixture(QStringLiteral("retroarch/mesen-plain.state"));
+        const QString fceummCore = QStringLiteral("fceumm_libretro.so");
+        const QString mesenCore = QStringLiteral("mesen_libretro.so");
+        QTest::addRow("RetroArch with FCEUmm, RZIP, %s", how)
+            << fceumm << QStringLiteral("status.state.auto") << QStringLiteral("retroarch-resave.sh") << 4
+            << QStringLiteral("RetroArch, compressed") << edit << fceummCore << rzipped(withEdits(unrzipped(fceumm), 109, 5566));
+        QTest::addRow("RetroArch with FCEUmm, plain, %s", how)
+            << fceummPlain << QStringLiteral("status.state1") << QStringLiteral("retroarch-resave.sh") << 1
+            << QStringLiteral("RetroArch, uncompressed") << edit << fceummCore << withEdits(fceummPlain, 109, 5566);
+        QTest::addRow("RetroArch with Mesen, RZIP, %s", how)
+            << mesen << QStringLiteral("status.state.auto") << QStringLiteral("retroarch-resave.sh") << 4
+            << QStringLiteral("RetroArch, compressed") << edit << mesenCore << rzipped(withEdits(unrzipped(mesen), 661, 3391));
+        QTest::addRow("RetroArch with Mesen, plain, %s", how)
+            << mesenPlain << QStringLiteral("status.state1") << QStringLiteral("retroarch-resave.sh") << 1
+            << QStringLiteral("RetroArch, uncompressed") << edit << mesenCore << withEdits(mesenPlain, 661, 3391);
     }
 }
 
@@ -145,6 +211,8 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
     QFETCH(QString, format);
     QFETCH(Edit, edit);
     QFETCH(QByteArray, edited);
+    QFETCH(QString, core);
+    NEED_CORE(core, environment);
     QVERIFY(!original.isEmpty());
     SaveStateFixture file(0, name);
     file.write(original);
@@ -169,7 +237,7 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
     QCOMPARE(file.bytes(), edited);
 
     const QString again = file.path() + QStringLiteral(".again");
-    const Script run = runScript(QStringLiteral(QUILLBORNE_EMULATORS "/") + resave, {cartridge(), file.path(), again});
+    const Script run = runScript(QStringLiteral(QUILLBORNE_EMULATORS "/") + resave, {cartridge(), file.path(), again}, environment);
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QByteArray before = memoriesOf(original);
     QCOMPARE(before.size(), 0x2800);

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Mednafen, RetroArch and Nestopia states through the format layer: the states the
+// FCEUX, Mednafen, RetroArch (Nestopia, FCEUmm and Mesen cores), Nestopia and
+// Mesen states through the format layer: the states the
 // real emulators made, walked to the offsets written out here; written back in the
 // emulators' own forms; and refused, with nothing written, when any layer of them
 // does not hold together.
+#include "FceuxStates.h"
 #include "MoreStates.h"
 #include "SaveStateFixture.h"
 #include "StatusFile.h"
@@ -52,6 +54,65 @@ QByteArray retroArchPlain()
     return fixture(QStringLiteral("retroarch/status-plain.state"));
 }
 
+QByteArray fceummRzip()
+{
+    return fixture(QStringLiteral("retroarch/fceumm.state"));
+}
+
+QByteArray fceummPlain()
+{
+    return fixture(QStringLiteral("retroarch/fceumm-plain.state"));
+}
+
+QByteArray mesenRzip()
+{
+    return fixture(QStringLiteral("retroarch/mesen.state"));
+}
+
+QByteArray mesenPlain()
+{
+    return fixture(QStringLiteral("retroarch/mesen-plain.state"));
+}
+
+QByteArray mesen()
+{
+    return fixture(QStringLiteral("mesen/status.mst"));
+}
+
+// In the mapper's second block, after the work RAM: the save RAM's array (its
+// size at 11567), the nametable RAM's (2 KiB), the CPU pages' offsets (from byte
+// 21819, 256 × i32) and the PPU pages' (64 × i32), then the CPU pages' kinds of
+// memory (from byte 23107, 256 × i32: 0 ROM, 1 save RAM, 2 work RAM).
+constexpr qsizetype mesenSaveRam = 11571;
+constexpr qsizetype mesenPrgTypes = 23107;
+
+// The cartridge's RAM as a cartridge with a battery keeps it: the work RAM's
+// bytes in the save RAM array, zeros in the work RAM array, and the memory map's
+// pages at $6000-$7FFF on the save RAM.
+QByteArray mesenWithSaveRam()
+{
+    QByteArray state = mesen();
+    state.replace(mesenSaveRam, 0x2000, state.mid(3375, 0x2000));
+    state.replace(3375, 0x2000, QByteArray(0x2000, '\0'));
+    for (int page = 0x60; page < 0x80; ++page)
+        state = withU32(state, mesenPrgTypes + page * 4, 1);
+    return state;
+}
+
+// A plain FCEUX state whose header tells the truth about payload, however broken.
+QByteArray plainState(const QByteArray &payload)
+{
+    return Fceux::file(payload, false);
+}
+
+// Mednafen's older magic in place of "MDFNSVST" and the time after it.
+QByteArray mednafenOldMagic()
+{
+    QByteArray state = mednafenRaw();
+    state.replace(0, 16, "MEDNAFENSVESTATE");
+    return state;
+}
+
 // The Nestopia data in the plain RetroArch fixture, as a Nestopia file.
 QByteArray nestopiaPlain()
 {
@@ -82,6 +143,8 @@ private Q_SLOTS:
     void damagedStatesAreRefused();
     void startsLikeAStateIsNeverReadAsNesten_data();
     void startsLikeAStateIsNeverReadAsNesten();
+    void sharesOnlyTheFirstLettersIsNesten_data();
+    void sharesOnlyTheFirstLettersIsNesten();
     void compressedStatesAreReplacedWhole_data();
     void compressedStatesAreReplacedWhole();
     void uncompressedStatesArePatchedInPlace_data();
@@ -142,6 +205,32 @@ void TestMoreFormats::statesAreWalked_data()
     QTest::newRow("Nestopia, RZIP") << rzipped(nestopiaState(true, true)) << QStringLiteral("RetroArch") << qint64(56)
                                     << qint64(4887) << qint64(-1) << QStringLiteral("compressed")
                                     << nestopiaDecoded(true, true);
+    QTest::newRow("Mednafen, older magic") << mednafenOldMagic() << QStringLiteral("Mednafen") << qint64(386)
+                                           << qint64(6087) << qint64(0) << QStringLiteral("uncompressed")
+                                           << mednafenOldMagic();
+    // FCE Ultra's chunks, as in FCEUX's older states, and Mesen's parts, as in its
+    // .mst files, inside RetroArch's blocks.
+    QTest::newRow("RetroArch with FCEUmm, RZIP") << fceummRzip() << QStringLiteral("RetroArch") << qint64(109)
+                                                 << qint64(5566) << qint64(-1) << QStringLiteral("compressed")
+                                                 << fceummPlain();
+    QTest::newRow("RetroArch with FCEUmm, plain") << fceummPlain() << QStringLiteral("RetroArch") << qint64(109)
+                                                  << qint64(5566) << qint64(0) << QStringLiteral("uncompressed")
+                                                  << fceummPlain();
+    QTest::newRow("RetroArch with Mesen, RZIP") << mesenRzip() << QStringLiteral("RetroArch") << qint64(661)
+                                                << qint64(3391) << qint64(-1) << QStringLiteral("compressed")
+                                                << mesenPlain();
+    QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << QStringLiteral("RetroArch") << qint64(661)
+                                                 << qint64(3391) << qint64(0) << QStringLiteral("uncompressed")
+                                                 << mesenPlain();
+    QTest::newRow("Mesen") << mesen() << QStringLiteral("Mesen") << qint64(645) << qint64(3375) << qint64(0)
+                           << QStringLiteral("uncompressed") << mesen();
+    QTest::newRow("Mesen, save RAM at $6000") << mesenWithSaveRam() << QStringLiteral("Mesen") << qint64(645)
+                                              << qint64(mesenSaveRam) << qint64(0) << QStringLiteral("uncompressed")
+                                              << mesenWithSaveRam();
+    // Mesen's own state with zeros after it, as RetroArch's core hands it over.
+    const QByteArray padded = mesen() + QByteArray(100, '\0');
+    QTest::newRow("Mesen, zeros after its parts") << padded << QStringLiteral("Mesen") << qint64(645) << qint64(3375)
+                                                  << qint64(0) << QStringLiteral("uncompressed") << padded;
 }
 
 void TestMoreFormats::statesAreWalked()
@@ -201,6 +290,17 @@ void TestMoreFormats::encodedAsTheEmulatorsDo_data()
     QTest::newRow("Nestopia, compressed") << nestopiaState(true, true) << qint64(56 + 0x736)
                                           << nestopiaData(ramChunk, workRamChunk);
     QTest::newRow("Nestopia, plain") << nestopiaPlain() << qint64(56 + 0x736) << withByte(nestopiaPlain(), 56 + 0x736, 9);
+    QCOMPARE(rzipped(fceummPlain()), fceummRzip());
+    QCOMPARE(rzipped(mesenPlain()), mesenRzip());
+    QTest::newRow("RetroArch with FCEUmm, RZIP") << fceummRzip() << qint64(109 + 0x736)
+                                                 << rzipped(withByte(fceummPlain(), 109 + 0x736, 9));
+    QTest::newRow("RetroArch with FCEUmm, plain") << fceummPlain() << qint64(109 + 0x736)
+                                                  << withByte(fceummPlain(), 109 + 0x736, 9);
+    QTest::newRow("RetroArch with Mesen, RZIP") << mesenRzip() << qint64(661 + 0x736)
+                                                << rzipped(withByte(mesenPlain(), 661 + 0x736, 9));
+    QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << qint64(661 + 0x736)
+                                                 << withByte(mesenPlain(), 661 + 0x736, 9);
+    QTest::newRow("Mesen") << mesen() << qint64(645 + 0x736) << withByte(mesen(), 645 + 0x736, 9);
 }
 
 // Unchanged, a state encodes to the very file; with lives 9, to what the
@@ -225,13 +325,91 @@ void TestMoreFormats::damagedStatesAreRefused_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("why"); // empty: any reason
+
+    // FCEUX's own states, made up here (FceuxStates.h): every layer that can lie.
+    {
+        const QString fceux = QStringLiteral("FCEUX");
+        const QByteArray payload = Fceux::payload();
+        const QByteArray plain = Fceux::file(payload, false);
+        const QByteArray compressed = Fceux::file(payload, true);
+        const qsizetype size = payload.size();
+
+        QTest::newRow("FCEUX: header cut short") << plain.left(15) << fceux << QStringLiteral("the header is cut short");
+        QTest::newRow("FCEUX: payload size too large") << withU32(plain, 4, quint32(size + 1))
+                                                << fceux << QStringLiteral("the header gives %1 bytes of state, the file holds %2")
+                                                       .arg(size + 1).arg(size);
+        QTest::newRow("FCEUX: payload size too small") << withU32(plain, 4, quint32(size - 1))
+                                                << fceux << QStringLiteral("the header gives %1 bytes of state, the file holds %2")
+                                                       .arg(size - 1).arg(size);
+        QTest::newRow("FCEUX: file cut short") << plain.left(plain.size() - 1)
+                                        << fceux << QStringLiteral("the header gives %1 bytes of state, the file holds %2")
+                                               .arg(size).arg(size - 1);
+        const qsizetype stream = compressed.size() - 16;
+        QTest::newRow("FCEUX: compressed size too large")
+            << withU32(compressed, 12, quint32(stream + 1))
+            << fceux << QStringLiteral("the header gives %1 compressed bytes, the file holds %2").arg(stream + 1).arg(stream);
+        QTest::newRow("FCEUX: compressed file cut short")
+            << compressed.left(compressed.size() - 1)
+            << fceux << QStringLiteral("the header gives %1 compressed bytes, the file holds %2").arg(stream).arg(stream - 1);
+        QTest::newRow("FCEUX: stream inflates to less than stated")
+            << withU32(compressed, 4, quint32(size + 1))
+            << fceux << QStringLiteral("the compressed data holds %1 bytes, not the stated %2").arg(size).arg(size + 1);
+        QTest::newRow("FCEUX: stream inflates to more than stated")
+            << withU32(compressed, 4, quint32(size - 1))
+            << fceux << QStringLiteral("the compressed data holds more than the stated %1 bytes").arg(size - 1);
+        QTest::newRow("FCEUX: a flipped byte in the stream's header")
+            << withByte(compressed, 17, compressed[17] ^ 0x01) << fceux << QStringLiteral("the compressed data is damaged");
+        QTest::newRow("FCEUX: a flipped byte in the stream's checksum")
+            << withByte(compressed, compressed.size() - 1, compressed[compressed.size() - 1] ^ 0x01)
+            << fceux << QStringLiteral("the compressed data is damaged");
+        QTest::newRow("FCEUX: stream cut short, sizes to match")
+            << withU32(compressed.left(compressed.size() - 5), 12, quint32(stream - 5))
+            << fceux << QStringLiteral("the compressed data ends early");
+        QTest::newRow("FCEUX: gigabytes stated") << withU32(compressed, 4, 0xF0000000u)
+                                          << fceux << QStringLiteral("a stated size of 4026531840 bytes");
+        QTest::newRow("FCEUX: a file over 8 MiB") << plainState(payload + QByteArray(8 * 1024 * 1024, '\0'))
+                                           << fceux << QStringLiteral("larger than 8 MiB");
+
+        // Payloads that do not hold together, each behind a header that tells their size.
+        QTest::newRow("FCEUX: section header cut short") << plainState(payload + QByteArray(3, '\x01'))
+                                                  << fceux << QStringLiteral("a section header is cut short at byte %1 of the state").arg(size);
+        QTest::newRow("FCEUX: section past the payload") << plainState(payload.left(size - 1))
+                                                  << fceux << QStringLiteral("section 16 runs past the end of the state");
+        // Chunk X (bytes 24-32) claims more than its section holds, or so much that
+        // 32-bit sums would come back round to it.
+        QTest::newRow("FCEUX: chunk past its section") << plainState(withU32(payload, 28, 0x800))
+                                                << fceux << QStringLiteral("chunk ???? runs past the end of section 1");
+        QTest::newRow("FCEUX: chunk looping") << plainState(withU32(payload, 28, 0xFFFFFFF7u))
+                                       << fceux << QStringLiteral("chunk X runs past the end of section 1");
+        // Section 2's body is cut to 3 bytes, which leaves no room for a chunk header.
+        QByteArray shortChunk = Fceux::section(1, payload.mid(5, 2084)) + Fceux::section(2, QByteArray(3, '\0'))
+            + payload.mid(2115);
+        QTest::newRow("FCEUX: chunk header cut short") << plainState(shortChunk)
+                                                << fceux << QStringLiteral("a chunk header is cut short at byte 2094 of section 2");
+        // Cut at each boundary of a section or chunk header, behind a header that
+        // tells the new size: refused, whatever the walk then finds wrong first.
+        for (const int cut : {1, 5, 13, 15, 33, 41, 2089, 2094, 2115, 4176, 4181, 4437, 4442, 4450, 12642, 12650})
+            QTest::addRow("FCEUX: cut at byte %d", cut) << plainState(payload.left(cut)) << fceux << QString();
+        QTest::newRow("FCEUX: no RAM chunk") << plainState(withByte(payload, 35, 'N'))
+                                      << fceux << QStringLiteral("no RAM chunk");
+        QTest::newRow("FCEUX: RAM chunk of another size")
+            << plainState(Fceux::section(1, Fceux::chunk("RAM", QByteArray(0x7FF, '\0'))) + payload.mid(2089))
+            << fceux << QStringLiteral("chunk RAM holds 2047 bytes, not 2048");
+        // Whole, but with no work RAM: another game's state.
+        QTest::newRow("FCEUX: no WRAM chunk")
+            << plainState(withByte(payload, 4442, 'X')) << fceux
+            << QStringLiteral("it is a FCEUX save state of a game without work RAM, not of Super Mario Bros 3");
+        QTest::newRow("FCEUX: two RAM chunks") << plainState(payload.left(2089) + Fceux::section(1, Fceux::chunk("RAM", Fceux::consoleRam()))
+                                                      + payload.mid(2089))
+                                        << fceux << QStringLiteral("two RAM chunks");
+    }
 
     const QString mednafen = QStringLiteral("Mednafen");
     const QByteArray raw = mednafenRaw();
     // A raw state cut or grown to size, with the total length made to match.
     const auto sized = [](const QByteArray &state) { return withU32(state, 20, quint32(state.size())); };
-    QTest::newRow("Mednafen: header cut short") << raw.left(31) << mednafen << QStringLiteral("the header is cut short");
+    QTest::newRow("Mednafen: header cut short") << raw.left(31) << mednafen << QStringLiteral("the header is cut short at byte 0 of the state");
     QTest::newRow("Mednafen: total length too large")
         << withU32(raw, 20, 14402) << mednafen << QStringLiteral("the header gives 14402 bytes of state, the state holds 14401");
     QTest::newRow("Mednafen: total length too small")
@@ -252,9 +430,9 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("Mednafen: cut in a section") << sized(raw.left(2475)) << mednafen
                                                 << QStringLiteral("section CPUC runs past the end of the state");
     QTest::newRow("Mednafen: cut in a variable header") << sized(withU32(raw.left(2475), 2466, 5)) << mednafen
-                                                        << QStringLiteral("a variable header is cut short in section CPUC");
+                                                        << QStringLiteral("a variable header is cut short at byte 2470 of section CPUC");
     QTest::newRow("Mednafen: section larger than it is") << withU32(raw, 320, 2111) << mednafen
-                                                         << QStringLiteral("a variable header is cut short in section CPU");
+                                                         << QStringLiteral("a variable header is cut short at byte 2434 of section CPU");
     QTest::newRow("Mednafen: section smaller than it is") << withU32(raw, 320, 2109) << mednafen
                                                           << QStringLiteral("variable RAM runs past the end of section CPU");
     QTest::newRow("Mednafen: section looping") << withU32(raw, 320, 0xFFFFFFDC) << mednafen
@@ -264,14 +442,14 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("Mednafen: variable looping") << withU32(raw, 382, 0xFFFFFFFB) << mednafen
                                                 << QStringLiteral("variable RAM runs past the end of section CPU");
     QTest::newRow("Mednafen: no RAM") << withByte(raw, 379, 'X') << mednafen
-                                      << QStringLiteral("no RAM variable of 2048 bytes in section CPU");
+                                      << QStringLiteral("no CPU/RAM variable");
     QTest::newRow("Mednafen: WRAM in another section")
         << withByte(raw, 6045, 'X') << mednafen
         << QStringLiteral("it is a Mednafen save state of a game without work RAM, not of Super Mario Bros 3");
     QTest::newRow("Mednafen: two CPU sections") << withU32(raw, 132, 0x555043) << mednafen << QStringLiteral("two CPU sections");
     QByteArray twoRams = raw.left(2434) + raw.mid(378, 2056) + raw.mid(2434);
     twoRams = sized(withU32(twoRams, 320, 2110 + 2056));
-    QTest::newRow("Mednafen: two RAM variables") << twoRams << mednafen << QStringLiteral("two RAM variables");
+    QTest::newRow("Mednafen: two RAM variables") << twoRams << mednafen << QStringLiteral("two CPU/RAM variables");
 
     const QByteArray gzip = mednafenGzip();
     const qsizetype g = gzip.size();
@@ -295,7 +473,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
 
     const QString retroArch = QStringLiteral("RetroArch");
     const QByteArray rzip = retroArchRzip();
-    QTest::newRow("RZIP: header cut short") << rzip.left(19) << retroArch << QStringLiteral("the RZIP header is cut short");
+    QTest::newRow("RZIP: header cut short") << rzip.left(19) << retroArch << QStringLiteral("the RZIP header is cut short at byte 0 of the file");
     QTest::newRow("RZIP: another version") << withByte(rzip, 6, 2) << retroArch << QStringLiteral("an unknown RZIP version 2");
     QTest::newRow("RZIP: chunk size 0") << withU32(rzip, 8, 0) << retroArch << QStringLiteral("an RZIP chunk size of 0");
     QTest::newRow("RZIP: total size 0") << withU32(rzip, 12, 0) << retroArch << QStringLiteral("a stated size of 0 bytes");
@@ -315,7 +493,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
                                                     << QStringLiteral("RZIP chunk 1: the compressed data ends early");
     QTest::newRow("RZIP: empty chunk") << withU32(rzip, 20, 0) << retroArch << QStringLiteral("RZIP chunk 1 is empty");
     QTest::newRow("RZIP: cut in a chunk header") << rzip.left(22) << retroArch
-                                                 << QStringLiteral("the RZIP data ends before chunk 1");
+                                                 << QStringLiteral("the header of RZIP chunk 1 is cut short at byte 20 of the file");
     QTest::newRow("RZIP: cut in a chunk") << rzip.left(rzip.size() - 1) << retroArch
                                           << QStringLiteral("RZIP chunk 1 runs past the end of the file");
     QTest::newRow("RZIP: bytes after the last chunk") << rzip + u32(0) << retroArch
@@ -332,24 +510,25 @@ void TestMoreFormats::damagedStatesAreRefused_data()
         << unevenChunks << retroArch << QStringLiteral("RZIP chunk 2: the compressed data holds 4095 bytes, not the stated 4096");
     const QByteArray fourChunks = rzipped(plain, 4096);
     QTest::newRow("RZIP: the last chunk missing") << fourChunks.left(fourChunks.size() - 4 - zlibStream(plain.mid(12288), 6).size())
-                                                  << retroArch << QStringLiteral("the RZIP data ends before chunk 4");
+                                                  << retroArch << QStringLiteral("the header of RZIP chunk 4 is cut short at byte 5688 of the file");
     QTest::newRow("RZIP: not a state") << rzipped("hello") << retroArch
-                                       << QStringLiteral("the core's data is not Nestopia's, the one core Quillborne knows");
+                                       << QStringLiteral("the RZIP-compressed state holds the data of a core that "
+                                                         "Quillborne does not serve; it serves Nestopia, FCEUmm and Mesen");
 
     QTest::newRow("RASTATE: header cut short") << QByteArray("RASTATE") << retroArch
-                                               << QStringLiteral("the RASTATE header is cut short");
+                                               << QStringLiteral("the RASTATE header is cut short at byte 0 of the state");
     QTest::newRow("RASTATE: another version") << withByte(plain, 7, 2) << retroArch << QStringLiteral("an unknown RASTATE version 2");
     QTest::newRow("RASTATE: MEM past the end") << withU32(plain, 12, 13320) << retroArch
                                                << QStringLiteral("block MEM runs past the end of the state");
     QTest::newRow("RASTATE: MEM looping") << withU32(plain, 12, 0xFFFFFFF8) << retroArch
                                           << QStringLiteral("block MEM runs past the end of the state");
     QTest::newRow("RASTATE: MEM larger than its data") << withU32(plain, 12, 13302) << retroArch
-                                                       << QStringLiteral("1 bytes follow chunk NST");
+                                                       << QStringLiteral("1 byte follows chunk NST");
     QTest::newRow("RASTATE: MEM smaller than its data") << withU32(plain, 12, 13300) << retroArch
                                                         << QStringLiteral("chunk NST runs past the end of the data");
     QTest::newRow("RASTATE: no END") << plain.left(13320) << retroArch << QStringLiteral("no END block");
     QTest::newRow("RASTATE: cut in END") << plain.left(13324) << retroArch
-                                         << QStringLiteral("a block header is cut short at byte 13320");
+                                         << QStringLiteral("a block header is cut short at byte 13320 of the state");
     QTest::newRow("RASTATE: bytes after END") << plain + QByteArray(8, '\0') << retroArch
                                               << QStringLiteral("8 bytes follow the END block");
     QTest::newRow("RASTATE: END past the end") << withU32(plain, 13324, 1) << retroArch
@@ -358,27 +537,28 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("RASTATE: two MEM") << plain.left(13320) + plain.mid(8, 13312) + plain.mid(13320) << retroArch
                                       << QStringLiteral("two MEM blocks");
     QTest::newRow("RASTATE: another core's data") << withByte(plain, 16, 'X') << retroArch
-                                                  << QStringLiteral("the core's data is not Nestopia's, the one core Quillborne knows");
+                                                  << QStringLiteral("RetroArch's MEM block holds the data of a core that "
+                                                                    "Quillborne does not serve; it serves Nestopia, FCEUmm and Mesen");
 
     // Nestopia's chunks, in a Nestopia file (bytes as in the plain fixture, less 16).
     const QString nestopia = QStringLiteral("Nestopia");
     const QByteArray nst = nestopiaPlain();
-    QTest::newRow("Nestopia: header cut short") << nst.left(7) << nestopia << QStringLiteral("the NST chunk's header is cut short");
+    QTest::newRow("Nestopia: header cut short") << nst.left(7) << nestopia << QStringLiteral("the NST chunk's header is cut short at byte 0 of the data");
     QTest::newRow("Nestopia: NST larger than the data") << withU32(nst, 4, 13294) << nestopia
                                                         << QStringLiteral("chunk NST runs past the end of the data");
     QTest::newRow("Nestopia: NST smaller than the data") << withU32(nst, 4, 13292) << nestopia
-                                                         << QStringLiteral("1 bytes follow chunk NST");
+                                                         << QStringLiteral("1 byte follows chunk NST");
     QTest::newRow("Nestopia: cut short") << nst.left(13300) << nestopia << QStringLiteral("chunk NST runs past the end of the data");
     QTest::newRow("Nestopia: CPU past its parent") << withU32(nst, 28, 0xFFFFFFF0) << nestopia
                                                    << QStringLiteral("chunk CPU runs past the end of chunk NST");
     QTest::newRow("Nestopia: CPU smaller than it is") << withU32(nst, 28, 2100) << nestopia
                                                       << QStringLiteral("chunk CLK runs past the end of chunk CPU");
     QTest::newRow("Nestopia: CPU ends in a chunk header") << withU32(nst, 28, 2076) << nestopia
-                                                          << QStringLiteral("a chunk header is cut short in chunk CPU");
+                                                          << QStringLiteral("a chunk header is cut short at byte 2104 of chunk CPU");
     QTest::newRow("Nestopia: RAM past its parent") << withU32(nst, 51, 3000) << nestopia
                                                    << QStringLiteral("chunk RAM runs past the end of chunk CPU");
     QTest::newRow("Nestopia: RAM larger than it is") << withU32(nst, 51, 2050) << nestopia
-                                                     << QStringLiteral("chunk RAM holds 2049 bytes, not 2048");
+                                                     << QStringLiteral("chunk CPU/RAM holds 2049 bytes, not 2048");
     QTest::newRow("Nestopia: IMG past its parent") << withU32(nst, 4866, 8432) << nestopia
                                                    << QStringLiteral("chunk IMG runs past the end of chunk NST");
     QTest::newRow("Nestopia: MPR past its parent") << withU32(nst, 4874, 8396) << nestopia
@@ -392,7 +572,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
         << withByte(nst, 4878, 'X') << nestopia
         << QStringLiteral("it is a Nestopia save state of a game without work RAM, not of Super Mario Bros 3");
     QTest::newRow("Nestopia: two RAM chunks") << withByte(withByte(withByte(nst, 2104, 'R'), 2105, 'A'), 2106, 'M')
-                                              << nestopia << QStringLiteral("two RAM chunks");
+                                              << nestopia << QStringLiteral("two CPU/RAM chunks");
     QTest::newRow("Nestopia: unknown flag") << withByte(nst, 55, 2) << nestopia
                                             << QStringLiteral("chunk RAM has an unknown compression flag 2");
     const QByteArray workRamChunk = chunk("WRM", memoryPayload(nestopiaWorkRam(), false));
@@ -423,6 +603,73 @@ void TestMoreFormats::damagedStatesAreRefused_data()
         << rzipped(rastate(nestopiaData(chunk("RAM", memoryPayload(nestopiaRam(), false)),
                                         chunk("WRM", "\x01" + zlibStream(nestopiaWorkRam().left(100), 9)))))
         << retroArch << QStringLiteral("chunk WRM: the compressed data holds 100 bytes, not the stated 8192");
+
+    // FCE Ultra's chunks inside RetroArch's layers, read by FCEUX's walk.
+    const QByteArray fceumm = fceummPlain();
+    QTest::newRow("RetroArch with FCEUmm: MEM smaller than its data") << withU32(fceumm, 12, 13836) << retroArch
+        << QStringLiteral("the header gives 13821 bytes of state, the file holds 13820");
+    QTest::newRow("RetroArch with FCEUmm: FCE Ultra's size lying") << withU32(fceumm, 20, 13822) << retroArch
+        << QStringLiteral("the header gives 13822 bytes of state, the file holds 13821");
+    QTest::newRow("RetroArch with FCEUmm: section 1 lying") << withU32(fceumm, 33, 2121) << retroArch
+        << QStringLiteral("a chunk header is cut short at byte 2125 of section 1");
+    QTest::newRow("RetroArch with FCEUmm: chunk RAM lying") << withU32(fceumm, 105, 0x801) << retroArch
+        << QStringLiteral("chunk RAM runs past the end of section 1");
+    QTest::newRow("RetroArch with FCEUmm: chunk WRAM lying") << withU32(fceumm, 5562, 0x1FFF) << retroArch
+        << QStringLiteral("chunk WRAM holds 8191 bytes, not 8192");
+    QTest::newRow("RetroArch with FCEUmm: a flipped byte in the RZIP stream")
+        << withByte(fceummRzip(), 40, fceummRzip()[40] ^ 0x01) << retroArch << QString();
+    QTest::newRow("RetroArch with Mesen: a flipped byte in the RZIP stream")
+        << withByte(mesenRzip(), 40, mesenRzip()[40] ^ 0x01) << retroArch << QString();
+    QTest::newRow("RetroArch with Mesen: a part lying") << withU32(mesenPlain(), 16 + 2693, 460) << retroArch
+        << QStringLiteral("the header of block 2 of part APU is cut short at byte 3156 of part APU");
+    QTest::newRow("RetroArch with Mesen: bytes after its parts") << withByte(mesenPlain(), 16 + 25723, 1) << retroArch
+        << QStringLiteral("26501 bytes follow part HD audio");
+
+    // Mesen's own states: every size lying, cut at every boundary, versions unknown.
+    const QString mesenName = QStringLiteral("Mesen");
+    const QByteArray mst = mesen();
+    QTest::newRow("Mesen: header cut short") << mst.left(10) << mesenName
+                                             << QStringLiteral("the header is cut short at byte 0 of the data");
+    QTest::newRow("Mesen: another format version") << withU32(mst, 7, 12) << mesenName
+                                                   << QStringLiteral("an unknown format version 12");
+    QTest::newRow("Mesen: Mesen 2's version") << withU32(mst, 3, 0x020101) << mesenName
+                                              << QStringLiteral("an unknown emulator version 2.1.1");
+    QTest::newRow("Mesen: the ROM's name past the end") << withU32(mst, 54, 0xFFFFFFF0) << mesenName
+                                                        << QStringLiteral("the ROM's name runs past the end of the data");
+    QTest::newRow("Mesen: the ROM's name shorter than it is") << withU32(mst, 54, 7) << mesenName << QString();
+    QTest::newRow("Mesen: the ROM's name longer than it is") << withU32(mst, 54, 9) << mesenName << QString();
+    const char *parts[] = {"CPU", "PPU", "memory manager", "APU", "control manager", "mapper", "HD audio"};
+    const int partAt[] = {66, 128, 629, 2693, 3156, 3342, 25719};
+    for (int i = 0; i < 7; ++i) {
+        const quint32 size = qFromLittleEndian<quint32>(mst.constData() + partAt[i]);
+        QTest::addRow("Mesen: part %s larger than it is", parts[i]) << withU32(mst, partAt[i], size + 1) << mesenName << QString();
+        if (size > 0)
+            QTest::addRow("Mesen: part %s smaller than it is", parts[i]) << withU32(mst, partAt[i], size - 1) << mesenName << QString();
+        QTest::addRow("Mesen: part %s looping", parts[i]) << withU32(mst, partAt[i], 0xFFFFFFFC) << mesenName << QString();
+    }
+    QTest::newRow("Mesen: a block and its array disagree") << withU32(mst, 633, 2053) << mesenName
+        << QStringLiteral("block 1 of part memory manager gives 2053 bytes and its array 2052");
+    QTest::newRow("Mesen: a block past its part") << withU32(withU32(mst, 633, 2053), 637, 2053) << mesenName
+        << QStringLiteral("block 1 of part memory manager runs past the end of part memory manager");
+    QTest::newRow("Mesen: the RAM array past its block") << withU32(mst, 641, 0x801) << mesenName
+        << QStringLiteral("array internal RAM runs past the end of block 1 of part memory manager");
+    QTest::newRow("Mesen: the RAM array short") << withU32(mst, 641, 0x7FF) << mesenName
+        << QStringLiteral("array internal RAM holds 2047 bytes, not 2048");
+    QTest::newRow("Mesen: the work RAM array lying") << withU32(mst, 3371, 0x1FFF) << mesenName << QString();
+    QTest::newRow("Mesen: the work RAM array past its block") << withU32(mst, 3371, 0x7FFFFFFF) << mesenName
+        << QStringLiteral("array work RAM runs past the end of block 2 of part mapper");
+    // The map's kind of memory at $6000 (page 0x60): ROM.
+    const qsizetype types = mesenPrgTypes;
+    QTest::newRow("Mesen: ROM at $6000") << withU32(mst, types + 0x60 * 4, 0) << mesenName
+        << QStringLiteral("the mapper puts no 8 KiB of its RAM at $6000");
+    QTest::newRow("Mesen: save RAM at $6000, work RAM after it") << withU32(mst, types + 0x60 * 4, 1) << mesenName
+        << QStringLiteral("the mapper puts no 8 KiB of its RAM at $6000");
+    QTest::newRow("Mesen: $6000 mapped to the RAM's second page") << withU32(mst, 21819 + 0x60 * 4, 0x100) << mesenName
+        << QStringLiteral("the mapper puts no 8 KiB of its RAM at $6000");
+    QTest::newRow("Mesen: bytes after its parts") << mst + "x" << mesenName << QStringLiteral("1 byte follows part HD audio");
+    for (const int cut : {3, 7, 11, 54, 58, 66, 70, 124, 128, 629, 633, 641, 645, 2693, 3156, 3342, 3346, 3355, 3363,
+                          3371, 3375, 11567, 25719, 25722})
+        QTest::addRow("Mesen: cut at byte %d", cut) << mst.left(cut) << mesenName << QString();
 }
 
 // Read or written, a state that does not hold together is refused with what is
@@ -434,14 +681,23 @@ void TestMoreFormats::damagedStatesAreRefused()
     QFETCH(QString, why); // "it is ...": the whole reason
     SaveStateFixture state(0, QStringLiteral("damaged.state"));
     state.write(file);
+    // An empty why: any reason, for the damage a walk may meet in more than one way;
+    // "it is ...": the whole reason.
     const QString message = why.startsWith(QLatin1String("it is "))
         ? QStringLiteral("Cannot read file %1: %2").arg(state.path(), why)
         : QStringLiteral("Cannot read file %1: not a valid %2 save state (%3)").arg(state.path(), format, why);
+    const auto check = [&](const EReadError &error) {
+        if (why.isEmpty())
+            QVERIFY2(error.message().startsWith(QStringLiteral("Cannot read file %1: ").arg(state.path())),
+                     qPrintable(error.message()));
+        else
+            QCOMPARE(error.message(), message);
+    };
     try {
         StatusFile(state.path()).read(field(QStringLiteral("Lives")));
         QFAIL("read a damaged state");
     } catch (const EReadError &error) {
-        QCOMPARE(error.message(), message);
+        check(error);
     }
     try {
         StatusFile pass(state.path());
@@ -450,7 +706,7 @@ void TestMoreFormats::damagedStatesAreRefused()
         pass.finish();
         QFAIL("wrote into a damaged state");
     } catch (const EReadError &error) {
-        QCOMPARE(error.message(), message);
+        check(error);
     }
     QCOMPARE(state.bytes(), file);
     QCOMPARE(folderEntries(state.dir()), QStringList{QStringLiteral("damaged.state")});
@@ -472,6 +728,10 @@ void TestMoreFormats::startsLikeAStateIsNeverReadAsNesten_data()
         << QStringLiteral("not a valid RetroArch save state (a stated size of 6791181955485310848 bytes)");
     QTest::newRow("RetroArch") << QByteArray("RASTATE\x01")
                                << QStringLiteral("not a valid RetroArch save state (block ?#Ba runs past the end of the state)");
+    QTest::newRow("Mesen") << QByteArray("MST\x09\x09\x00\x00\x0d\x00\x00\x00", 11)
+                           << QStringLiteral("not a valid Mesen save state (the ROM's name runs past the end of the data)");
+    QTest::newRow("Mesen 2") << QByteArray("MSS\x01")
+                             << QStringLiteral("it is a Mesen save state, which Quillborne cannot edit yet");
     QTest::newRow("Nestopia") << QByteArray("NST\x1a", 4)
                               << QStringLiteral("not a valid Nestopia save state (chunk NST runs past the end of the data)");
 }
@@ -502,6 +762,33 @@ void TestMoreFormats::startsLikeAStateIsNeverReadAsNesten()
     QCOMPARE(state.bytes(), bytes);
 }
 
+void TestMoreFormats::sharesOnlyTheFirstLettersIsNesten_data()
+{
+    QTest::addColumn<QByteArray>("magic");
+    QTest::newRow("NST, not NST\\x1a") << QByteArray("NST\0", 4);
+    QTest::newRow("NSTa") << QByteArray("NSTa");
+    QTest::newRow("half of Mednafen's older magic") << QByteArray("MEDNAFENSVESTATX");
+    QTest::newRow("RASTATE without its last letter") << QByteArray("RASTAT");
+}
+
+// A NESten state whose first bytes only begin another emulator's magic stays a
+// NESten state: read and written at NESten's offsets.
+void TestMoreFormats::sharesOnlyTheFirstLettersIsNesten()
+{
+    QFETCH(QByteArray, magic);
+    SaveStateFixture state;
+    QByteArray bytes = state.bytes();
+    bytes.replace(0, magic.size(), magic);
+    state.write(bytes);
+    StatusFile pass(state.path());
+    QCOMPARE(pass.read(field(QStringLiteral("Coins"))), int(static_cast<unsigned char>(bytes[14068])));
+    QCOMPARE(pass.format(), QStringLiteral("NESten"));
+    pass.checkWritable({&field(QStringLiteral("Lives"))});
+    pass.write(field(QStringLiteral("Lives")), 9);
+    pass.finish();
+    QCOMPARE(state.bytes(), withByte(bytes, 1875, 9));
+}
+
 void TestMoreFormats::compressedStatesAreReplacedWhole_data()
 {
     QTest::addColumn<QByteArray>("original");
@@ -527,6 +814,15 @@ void TestMoreFormats::compressedStatesAreReplacedWhole_data()
             << mode;
         QTest::addRow("Nestopia, compressed chunks, %s", how) << nestopiaState(true, true) << nestopia
                                                               << QStringLiteral("Nestopia, compressed") << link << mode;
+        QTest::addRow("FCEUX, compressed, %s", how)
+            << Fceux::file(Fceux::payload(), true) << Fceux::file(withByte(withByte(Fceux::payload(), 41 + 0x736, 9), 4450 + 0x1D82, 8), true)
+            << QStringLiteral("FCEUX, compressed") << link << mode;
+        QTest::addRow("RetroArch with FCEUmm, RZIP, %s", how)
+            << fceummRzip() << rzipped(withByte(withByte(fceummPlain(), 109 + 0x736, 9), 5566 + 0x1D82, 8))
+            << QStringLiteral("RetroArch, compressed") << link << mode;
+        QTest::addRow("RetroArch with Mesen, RZIP, %s", how)
+            << mesenRzip() << rzipped(withByte(withByte(mesenPlain(), 661 + 0x736, 9), 3391 + 0x1D82, 8))
+            << QStringLiteral("RetroArch, compressed") << link << mode;
     }
 }
 
@@ -576,6 +872,16 @@ void TestMoreFormats::uncompressedStatesArePatchedInPlace_data()
     QTest::newRow("Mednafen, raw") << mednafenRaw() << qint64(6087 + 0x1DA2) << QStringLiteral("Mednafen, uncompressed");
     QTest::newRow("RetroArch, plain") << retroArchPlain() << qint64(4903 + 0x1DA2) << QStringLiteral("RetroArch, uncompressed");
     QTest::newRow("Nestopia, plain") << nestopiaPlain() << qint64(4887 + 0x1DA2) << QStringLiteral("Nestopia, uncompressed");
+    QTest::newRow("FCEUX, uncompressed") << Fceux::file(Fceux::payload(), false) << qint64(16 + 4450 + 0x1DA2)
+                                         << QStringLiteral("FCEUX, uncompressed");
+    // Told apart from a NESten state by all 16 bytes of its magic.
+    QTest::newRow("Mednafen, older magic") << mednafenOldMagic() << qint64(6087 + 0x1DA2)
+                                           << QStringLiteral("Mednafen, uncompressed");
+    QTest::newRow("RetroArch with FCEUmm, plain") << fceummPlain() << qint64(5566 + 0x1DA2)
+                                                  << QStringLiteral("RetroArch, uncompressed");
+    QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << qint64(3391 + 0x1DA2)
+                                                 << QStringLiteral("RetroArch, uncompressed");
+    QTest::newRow("Mesen") << mesen() << qint64(3375 + 0x1DA2) << QStringLiteral("Mesen, uncompressed");
 }
 
 void TestMoreFormats::uncompressedStatesArePatchedInPlace()

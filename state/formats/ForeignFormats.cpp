@@ -38,10 +38,8 @@ private:
 
 const std::vector<const SaveFormat *> &ForeignStates()
 {
-    static const ForeignFormat mesen("MST", QStringLiteral("Mesen"), QStringLiteral("*.mst"),
-                                     QStringLiteral("a Mesen save state"));
     static const ForeignFormat mesen2("MSS", QStringLiteral("Mesen 2"), QStringLiteral("*.mss"),
                                       QStringLiteral("a Mesen save state"));
-    static const std::vector<const SaveFormat *> all = {&mesen, &mesen2};
+    static const std::vector<const SaveFormat *> all = {&mesen2};
     return all;
 }

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveFormats.h"
 
+#include "ByteReader.h"
 #include "LittleEndian.h"
-#include "NestopiaData.h"
 #include "Zlib.h"
 
-// RetroArch (.state, .state1 …, .state.auto), with the Nestopia core.
+// RetroArch (.state, .state1 …, .state.auto), with the Nestopia, FCEUmm or Mesen core.
 //
 // RZIP, when RetroArch compresses its states: "#RZIPv\x01#", u32 chunk size, u64
 // total size, then chunks of u32 compressed size and one zlib stream each, every
@@ -14,6 +14,10 @@
 // Inside, "RASTATE\x01" and blocks: 4-byte tag, u32 size, data padded to a multiple
 // of 8. "MEM " holds the core's data, "END " ends the state; other blocks are kept
 // as they are. Without "RASTATE" the whole buffer is the core's data.
+//
+// Both are containers: taken off, they leave the core's data, which is recognised
+// by its content and read by its own format; writing encodes that data again and
+// puts the same containers back around it.
 namespace {
 
 const QByteArray RzipMagic("#RZIPv\x01#");
@@ -30,57 +34,41 @@ bool isRzip(const QByteArray &head)
     return head.startsWith(RzipSignature);
 }
 
-quint64 u64At(const QByteArray &bytes, qint64 offset)
-{
-    return littleEndianAt<quint64>(bytes, offset);
-}
-
 qint64 padded(qint64 size)
 {
     return (size + 7) & ~qint64(7);
 }
 
-QString tagOf(QByteArrayView tag)
-{
-    QString shown;
-    for (const char c : tag)
-        shown += (c >= 0x20 && c <= 0x7e) ? QLatin1Char(c) : QLatin1Char('?');
-    return shown.trimmed();
-}
-
 QByteArray unrzip(const QByteArray &file)
 {
-    if (file.size() < RzipHeader)
-        throw FormatError(QStringLiteral("the RZIP header is cut short"));
+    ByteReader rzip(file, QStringLiteral("the file"));
+    rzip.need(RzipHeader, QStringLiteral("the RZIP header"));
     if (!file.startsWith(RzipMagic))
         throw FormatError(QStringLiteral("an unknown RZIP version %1").arg(static_cast<unsigned char>(file[6])));
-    const qint64 chunkSize = u32At(file, 8);
-    const quint64 total = u64At(file, 12);
+    rzip.skip(RzipMagic.size());
+    const qint64 chunkSize = rzip.u32();
+    const quint64 total = rzip.u64();
     if (chunkSize == 0)
         throw FormatError(QStringLiteral("an RZIP chunk size of 0"));
     if (total == 0 || total > quint64(MaxStateSize))
         throw FormatError(QStringLiteral("a stated size of %1 bytes").arg(total));
     QByteArray out;
     out.reserve(static_cast<qsizetype>(total));
-    qint64 at = RzipHeader;
-    for (int chunk = 1; quint64(out.size()) < total; ++chunk) {
-        if (file.size() - at < 4)
-            throw FormatError(QStringLiteral("the RZIP data ends before chunk %1").arg(chunk));
-        const qint64 stored = u32At(file, at);
+    for (int number = 1; quint64(out.size()) < total; ++number) {
+        const QString name = QStringLiteral("RZIP chunk %1").arg(number);
+        rzip.need(4, QStringLiteral("the header of %1").arg(name));
+        const qint64 stored = rzip.u32();
         if (stored == 0)
-            throw FormatError(QStringLiteral("RZIP chunk %1 is empty").arg(chunk));
-        if (stored > file.size() - at - 4)
-            throw FormatError(QStringLiteral("RZIP chunk %1 runs past the end of the file").arg(chunk));
+            throw FormatError(QStringLiteral("%1 is empty").arg(name));
+        ByteReader chunk = rzip.child(stored, name);
         const qint64 expected = std::min<qint64>(chunkSize, static_cast<qint64>(total) - out.size());
         try {
-            out += Zlib::inflateExactly(QByteArrayView(file).sliced(at + 4, stored), expected);
+            out += Zlib::inflateExactly(chunk.bytes(stored), expected);
         } catch (const FormatError &error) {
-            throw FormatError(QStringLiteral("RZIP chunk %1: %2").arg(chunk).arg(error.why()));
+            throw FormatError(QStringLiteral("%1: %2").arg(name, error.why()));
         }
-        at += 4 + stored;
     }
-    if (at != file.size())
-        throw FormatError(QStringLiteral("%1 bytes follow the last RZIP chunk").arg(file.size() - at));
+    rzip.expectEnd(QStringLiteral("the last RZIP chunk"));
     return out;
 }
 
@@ -109,35 +97,33 @@ struct Core
     qint64 size = 0;
 };
 
-Core walkBlocks(const QByteArray &state)
+Core walkBlocks(const QByteArray &bytes)
 {
-    if (state.size() < 8)
-        throw FormatError(QStringLiteral("the RASTATE header is cut short"));
-    if (state[7] != 1)
-        throw FormatError(QStringLiteral("an unknown RASTATE version %1").arg(static_cast<unsigned char>(state[7])));
+    ByteReader state(bytes);
+    state.need(8, QStringLiteral("the RASTATE header"));
+    state.skip(7);
+    const quint8 version = state.u8();
+    if (version != 1)
+        throw FormatError(QStringLiteral("an unknown RASTATE version %1").arg(version));
     std::optional<Core> core;
     bool ended = false;
-    qint64 at = 8;
-    while (at < state.size() && !ended) {
-        if (state.size() - at < BlockHeader)
-            throw FormatError(QStringLiteral("a block header is cut short at byte %1").arg(at));
-        const QByteArrayView tag = QByteArrayView(state).sliced(at, 4);
-        const qint64 size = u32At(state, at + 4);
-        const qint64 data = at + BlockHeader;
-        if (padded(size) > state.size() - data)
-            throw FormatError(QStringLiteral("block %1 runs past the end of the state").arg(tagOf(tag)));
+    while (!state.atEnd() && !ended) {
+        const qint64 header = state.pos();
+        state.need(BlockHeader, QStringLiteral("a block header"));
+        const QByteArrayView tag = state.bytes(4);
+        const qint64 size = state.u32();
+        // The padding is the block's: it must lie in the state too.
+        const ByteReader block = state.child(padded(size), QStringLiteral("block %1").arg(printable(tag)));
         if (tag == "MEM ") {
             if (core)
                 throw FormatError(QStringLiteral("two MEM blocks"));
-            core = Core{at, data, size};
+            core = Core{header, block.pos(), size};
         }
         ended = tag == "END ";
-        at = data + padded(size);
     }
     if (!ended)
         throw FormatError(QStringLiteral("no END block"));
-    if (at != state.size())
-        throw FormatError(QStringLiteral("%1 bytes follow the END block").arg(state.size() - at));
+    state.expectEnd(QStringLiteral("the END block"));
     if (!core)
         throw FormatError(QStringLiteral("no MEM block"));
     return *core;
@@ -152,11 +138,23 @@ QByteArray withCore(const QByteArray &state, const Core &core, const QByteArray 
         + state.mid(core.data + padded(core.size));
 }
 
-Nestopia::Data coreData(const QByteArray &data)
+// The core's data, recognised by its content and read by the format that reads it
+// in a file of its own: Nestopia's, FCEUmm's (FCE Ultra's chunks, as in FCEUX's
+// older states) or Mesen's (as in Mesen 0.9's .mst files).
+const SaveFormat &coreFormat(const QByteArray &data, const QString &container)
 {
-    if (!Nestopia::isData(data))
-        throw FormatError(QStringLiteral("the core's data is not Nestopia's, the one core Quillborne knows"));
-    return Nestopia::decode(data);
+    for (const SaveFormat *format : {&NestopiaStates(), &FceuxStates(), &MesenStates()}) {
+        if (format->claims(data.left(SaveFormat::HeadSize)))
+            return *format;
+    }
+    throw FormatError(QStringLiteral("%1 holds the data of a core that Quillborne does not serve; "
+                                     "it serves Nestopia, FCEUmm and Mesen").arg(container));
+}
+
+QString containerOf(const QByteArray &state)
+{
+    return state.startsWith(RastateMagic) ? QStringLiteral("RetroArch's MEM block")
+                                          : QStringLiteral("the RZIP-compressed state");
 }
 
 class RetroArchFormat : public SaveFormat
@@ -170,44 +168,58 @@ public:
     }
     std::vector<QByteArray> signatures() const override { return {RastateMagic, RzipSignature}; }
 
+    // RZIP and RASTATE's blocks taken off, the core's data is decoded by its own
+    // format; the state is patched in place only where no layer is compressed.
     Decoded decode(const QByteArray &file) const override
     {
         const bool compressed = isRzip(file);
         QByteArray state = compressed ? unrzip(file) : file;
+        const bool blocks = state.startsWith(RastateMagic);
+        const std::optional<Core> block = blocks ? std::optional<Core>(walkBlocks(state)) : std::nullopt;
+        const QByteArray data = block ? state.mid(block->data, block->size) : state;
+        const Decoded core = coreFormat(data, containerOf(state)).decode(data);
         Decoded decoded;
-        Nestopia::Data core;
-        if (state.startsWith(RastateMagic)) {
-            const Core block = walkBlocks(state);
-            core = coreData(state.mid(block.data, block.size));
-            if (core.compressed)
-                state = withCore(state, block, core.bytes);
-            decoded.layout = {block.data + core.layout.consoleRam, block.data + core.layout.workRam};
-        } else {
-            core = coreData(state);
+        if (!block) {
             state = core.bytes;
             decoded.layout = core.layout;
+        } else if (core.inPlaceAt) {
+            // The core's data stays as it is, around the memories.
+            const qint64 at = block->data + *core.inPlaceAt;
+            decoded.layout = {at + core.layout.consoleRam, at + core.layout.workRam};
+        } else {
+            state = withCore(state, *block, core.bytes);
+            decoded.layout = {block->data + core.layout.consoleRam, block->data + core.layout.workRam};
         }
         if (state.size() > MaxStateSize)
             throw FormatError(QStringLiteral("the state decodes to more than %1 bytes").arg(MaxStateSize));
-        if (!compressed && !core.compressed)
-            decoded.inPlaceAt = 0;
-        decoded.form = compressed || core.compressed ? QStringLiteral("compressed") : QStringLiteral("uncompressed");
+        if (!compressed && core.inPlaceAt)
+            decoded.inPlaceAt = block ? 0 : *core.inPlaceAt;
+        decoded.form = compressed || !core.inPlaceAt ? QStringLiteral("compressed") : QStringLiteral("uncompressed");
         decoded.bytes = std::move(state);
         return decoded;
     }
 
     QByteArray encode(const QByteArray &file, const QByteArray &decoded) const override
     {
+        const bool compressed = isRzip(file);
+        const QByteArray original = compressed ? unrzip(file) : file;
         QByteArray state;
-        if (decoded.startsWith(RastateMagic)) {
-            const Core block = walkBlocks(decoded);
-            const QByteArray core = decoded.mid(block.data, block.size);
-            const QByteArray encoded = Nestopia::encode(core);
-            state = encoded.size() == core.size() && encoded == core ? decoded : withCore(decoded, block, encoded);
+        if (original.startsWith(RastateMagic)) {
+            const Core was = walkBlocks(original);
+            const QByteArray data = original.mid(was.data, was.size);
+            const SaveFormat &format = coreFormat(data, containerOf(original));
+            const Core now = walkBlocks(decoded);
+            if (format.decode(data).inPlaceAt) {
+                state = decoded;
+            } else {
+                const QByteArray core = decoded.mid(now.data, now.size);
+                const QByteArray encoded = format.encode(data, core);
+                state = encoded == core ? decoded : withCore(decoded, now, encoded);
+            }
         } else {
-            state = Nestopia::encode(decoded);
+            state = coreFormat(original, containerOf(original)).encode(original, decoded);
         }
-        return isRzip(file) ? rzip(state, file) : state;
+        return compressed ? rzip(state, file) : state;
     }
 };
 

@@ -30,7 +30,7 @@ const std::vector<const SaveFormat *> &SaveFormats()
     // A new format is one more line here.
     static const std::vector<const SaveFormat *> formats = [] {
         std::vector<const SaveFormat *> all = {&NestenStates(),   &FceuxStates(),    &MednafenStates(),
-                                               &RetroArchStates(), &NestopiaStates()};
+                                               &RetroArchStates(), &NestopiaStates(), &MesenStates()};
         for (const SaveFormat *foreign : ForeignStates())
             all.push_back(foreign);
         return all;

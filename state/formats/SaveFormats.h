@@ -11,6 +11,7 @@ const SaveFormat &FceuxStates();
 const SaveFormat &MednafenStates();
 const SaveFormat &RetroArchStates();
 const SaveFormat &NestopiaStates();
+const SaveFormat &MesenStates();
 const std::vector<const SaveFormat *> &ForeignStates();
 
 // Every format, NESten's first, in the order the user sees them listed: the Load
