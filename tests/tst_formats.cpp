@@ -259,9 +259,8 @@ void TestFormats::otherEmulatorsStatesAreRefused_data()
 {
     QTest::addColumn<QByteArray>("magic");
     QTest::addColumn<QString>("what");
-    // Mednafen, RetroArch and Nestopia states: tst_moreformats.
+    // Mednafen, RetroArch, Nestopia and Mesen 2 states: tst_moreformats.
     QTest::newRow("Mesen") << QByteArray("MST\x01") << QStringLiteral("a Mesen save state");
-    QTest::newRow("Mesen 2") << QByteArray("MSS\x01") << QStringLiteral("a Mesen save state");
 }
 
 // Read at NESten's offsets they would show noise, and written there they would be

@@ -34,7 +34,6 @@ private:
 const std::vector<const SaveFormat *> &ForeignStates()
 {
     static const ForeignFormat mesen("MST", QStringLiteral("a Mesen save state"));
-    static const ForeignFormat mesen2("MSS", QStringLiteral("a Mesen save state"));
-    static const std::vector<const SaveFormat *> all = {&mesen, &mesen2};
+    static const std::vector<const SaveFormat *> all = {&mesen};
     return all;
 }

@@ -15,7 +15,7 @@ const SaveFormat &FormatOf(const QByteArray &head)
 {
     // A new format is one more line here.
     static const std::vector<const SaveFormat *> formats = [] {
-        std::vector<const SaveFormat *> all = {&FceuxStates(), &MednafenStates(), &RetroArchStates(), &NestopiaStates()};
+        std::vector<const SaveFormat *> all = {&FceuxStates(), &MednafenStates(), &RetroArchStates(), &NestopiaStates(), &Mesen2States()};
         for (const SaveFormat *foreign : ForeignStates())
             all.push_back(foreign);
         return all;

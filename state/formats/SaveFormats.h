@@ -11,6 +11,7 @@ const SaveFormat &FceuxStates();
 const SaveFormat &MednafenStates();
 const SaveFormat &RetroArchStates();
 const SaveFormat &NestopiaStates();
+const SaveFormat &Mesen2States();
 const std::vector<const SaveFormat *> &ForeignStates();
 
 // The format of a file that starts with head. A file no other format claims is a
