@@ -13,6 +13,11 @@ cmake --build "$root/build-sanitize" --parallel "$(nproc)"
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DQUILLBORNE_FUZZ=ON
 cmake --build "$root/build-fuzz" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=xcb
+# Where the emulator cores lie beside the repository, the tests that need them fail
+# rather than skip when a core cannot run.
+if [ -d "$root/../shared/emulators" ]; then
+    export QUILLBORNE_REQUIRE_CORES=1
+fi
 # Both runs always run; either one failing fails the whole.
 exec xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24 -nolisten tcp' \
     bash -c 'status=0

@@ -217,7 +217,8 @@ inline QByteArray rastate(const QByteArray &core, const QByteArray &between = QB
         + QByteArray("END ") + u32(0);
 }
 
-// Mesen 2: the file up to its compression flag, and the data inflated; both empty
+// Mesen 2: the file up to its compression flag, and the data, inflated where it
+// is compressed; both empty
 // when the file is not laid out as the fixture is.
 struct Mesen2Parts
 {
@@ -233,6 +234,8 @@ inline Mesen2Parts mesen2Parts(const QByteArray &file)
     if (file.size() < name + 4)
         return {};
     const qsizetype flag = name + 4 + qsizetype(qFromLittleEndian<quint32>(file.constData() + name));
+    if (file.size() > flag && file[flag] == 0)
+        return {file.left(flag + 1), file.mid(flag + 1)};
     if (file.size() < flag + 9 || file[flag] != 1)
         return {};
     const QByteArray data = inflated(file.mid(flag + 9));

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real emulators: Debian's Mednafen, and RetroArch with the Nestopia core,
-// make states of the test cartridge, and load the states the editor wrote and
-// save them again. Tests run under an X server, as the emulators need one.
+// The real emulators: Debian's Mednafen, RetroArch with the Nestopia core, and
+// Mesen 2's core from ../shared/emulators, make states of the test cartridge, and
+// load the states the editor wrote and save them again. Tests run under an X
+// server, as the Debian emulators need one.
 #include "EditorFixture.h"
 #include "EmulatorRun.h"
 #include "ExampleStatus.h"
@@ -32,12 +33,46 @@ QByteArray memoriesOf(const QByteArray &file)
     if (state.startsWith("RASTATE\x01") && state.size() == 13328 && state.mid(63, 9) == QByteArray("RAM\0\x01\x08\0\0\0", 9)
         && state.mid(4894, 9) == QByteArray("WRM\0\x01\x20\0\0\0", 9))
         return state.mid(72, 0x800) + state.mid(4903, 0x2000);
+    const QByteArray data = mesen2Parts(file).data;
+    if (data.mid(2373, 30) == QByteArray("memoryManager.internalRam\0\0\x08\0\0", 30)
+        && data.mid(8212, 19) == QByteArray("mapper.workRam\0\0\x20\0\0", 19))
+        return data.mid(2403, 0x800) + data.mid(8231, 0x2000);
     return QByteArray();
+}
+
+bool isMesen2(const QString &script)
+{
+    return script.startsWith(QLatin1String("mesen2"));
+}
+
+// Where Mesen 2's core lies: not in Debian, but beside the repository.
+QString sharedEmulators()
+{
+    const QString named = qEnvironmentVariable("QUILLBORNE_SHARED_EMULATORS");
+    return named.isEmpty() ? QStringLiteral(QUILLBORNE_SHARED_EMULATORS) : named;
+}
+
+// Why Mesen 2's core cannot run here; empty when it can.
+QString mesen2Missing()
+{
+    const QString core = sharedEmulators() + QStringLiteral("/libMesenCore.so");
+    return QFile::exists(core) ? QString() : QStringLiteral("Mesen 2's core is not at %1").arg(core);
 }
 
 enum class Edit { CommandLine, Window };
 
 } // namespace
+
+// A row of Mesen 2 without its core is skipped, unless QUILLBORNE_REQUIRE_CORES
+// says that the core must be there (scripts/test.sh, where ../shared/emulators is).
+#define NEED_CORE(script)                                                      \
+    do {                                                                       \
+        if (isMesen2(script) && !mesen2Missing().isEmpty()) {                  \
+            if (qEnvironmentVariableIntValue("QUILLBORNE_REQUIRE_CORES"))      \
+                QFAIL(qPrintable(mesen2Missing()));                            \
+            QSKIP(qPrintable(mesen2Missing()));                                \
+        }                                                                      \
+    } while (false)
 
 Q_DECLARE_METATYPE(Edit)
 
@@ -46,11 +81,19 @@ class TestMednafenRetroArch : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void freshStatesShowTheCartridgesStatus_data();
     void freshStatesShowTheCartridgesStatus();
     void editedStatesLoadInTheEmulators_data();
     void editedStatesLoadInTheEmulators();
 };
+
+// The Mesen 2 scripts find the core and its driver here.
+void TestMednafenRetroArch::initTestCase()
+{
+    qputenv("QUILLBORNE_SHARED_EMULATORS", QFile::encodeName(sharedEmulators()));
+    qputenv("QUILLBORNE_MESEN2_RUN", QUILLBORNE_MESEN2_RUN);
+}
 
 void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus_data()
 {
@@ -65,6 +108,8 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus_data()
                                      << QByteArray("RetroArch, compressed\n");
     QTest::newRow("RetroArch, plain") << QStringLiteral("retroarch-save.sh") << QStringLiteral("plain")
                                       << QByteArray("RetroArch, uncompressed\n");
+    QTest::newRow("Mesen 2") << QStringLiteral("mesen2-save.sh") << QStringLiteral("compressed")
+                             << QByteArray("Mesen 2, compressed\n");
 }
 
 // States the installed emulators make now, not only the ones kept in the repository.
@@ -73,6 +118,7 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus()
     QFETCH(QString, script);
     QFETCH(QString, form);
     QFETCH(QByteArray, format);
+    NEED_CORE(script);
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("status.state"));
     const Script save = runScript(QStringLiteral(QUILLBORNE_EMULATORS "/") + script, {cartridge(), state, form});
@@ -82,6 +128,9 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus()
     QCOMPARE(memories.size(), 0x2800);
     QCOMPARE(memories.mid(0x200, 0x600), cartridgeConsoleRam());
     QCOMPARE(memories.mid(0x800), cartridgeWorkRam());
+    // Mesen 2's core also shows what it holds.
+    if (isMesen2(script))
+        QCOMPARE(fileBytes(state + QStringLiteral(".memory")), memories);
 
     const Run shown = runProgram({QStringLiteral("--format"), state});
     QCOMPARE(shown.err, QByteArray());
@@ -112,6 +161,9 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
     const QByteArray raw = fixture(QStringLiteral("mednafen/status-raw.mc0"));
     const QByteArray rzip = fixture(QStringLiteral("retroarch/status.state"));
     const QByteArray plain = fixture(QStringLiteral("retroarch/status-plain.state"));
+    const QByteArray mesen2 = fixture(QStringLiteral("mesen2/status.mss"));
+    const Mesen2Parts mesen2State = mesen2Parts(mesen2);
+    const QByteArray mesen2Plain = mesen2Uncompressed(mesen2);
     // Nestopia's compressed memory chunks stay out: Debian's Nestopia core is built
     // without zlib and loads none (tst_moreformats covers them).
     for (const Edit edit : {Edit::CommandLine, Edit::Window}) {
@@ -130,6 +182,14 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
                                                    << QStringLiteral("retroarch-resave.sh") << 1
                                                    << QStringLiteral("RetroArch, uncompressed") << edit
                                                    << withEdits(plain, 72, 4903);
+        // Compressed again with zlib, which Mesen 2 reads as its own miniz's.
+        QTest::addRow("Mesen 2, %s", how) << mesen2 << QStringLiteral("status_1.mss") << QStringLiteral("mesen2-resave.sh")
+                                          << 6 << QStringLiteral("Mesen 2, compressed") << edit
+                                          << mesen2File(mesen2State.header, withEdits(mesen2State.data, 2403, 8231));
+        QTest::addRow("Mesen 2, uncompressed, %s", how) << mesen2Plain << QStringLiteral("status_2.mss")
+                                                        << QStringLiteral("mesen2-resave.sh") << 6
+                                                        << QStringLiteral("Mesen 2, uncompressed") << edit
+                                                        << withEdits(mesen2Plain, 192 + 2403, 192 + 8231);
     }
 }
 
@@ -146,6 +206,7 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
     QFETCH(Edit, edit);
     QFETCH(QByteArray, edited);
     QVERIFY(!original.isEmpty());
+    NEED_CORE(resave);
     SaveStateFixture file(0, name);
     file.write(original);
 
@@ -174,6 +235,9 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
     const QByteArray before = memoriesOf(original);
     QCOMPARE(before.size(), 0x2800);
     QCOMPARE(memoriesOf(fileBytes(again)), withTheEdit(before));
+    // What Mesen 2's core holds after the load, read from the core itself.
+    if (isMesen2(resave))
+        QCOMPARE(fileBytes(again + QStringLiteral(".memory")), withTheEdit(before));
 }
 
 QUILLBORNE_TEST_MAIN(TestMednafenRetroArch)
