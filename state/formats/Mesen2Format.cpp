@@ -36,7 +36,8 @@ QString consoleName(quint32 type)
 }
 
 // A cursor over bytes that never reads past their end; what it cannot read is
-// refused in the words the caller gives.
+// refused in the words the caller gives: a text, or a function that makes it only
+// when it is needed.
 class Reader
 {
 public:
@@ -48,10 +49,11 @@ public:
     qint64 at() const { return m_at; }
     qint64 left() const { return m_bytes.size() - m_at; }
 
-    quint32 u32(const QString &cutShort)
+    template<typename Why>
+    quint32 u32(const Why &cutShort)
     {
         if (left() < 4)
-            throw FormatError(cutShort);
+            throw FormatError(text(cutShort));
         const quint32 value = u32At(m_bytes, m_at);
         m_at += 4;
         return value;
@@ -65,16 +67,24 @@ public:
     }
 
     // The next size bytes, which must lie inside.
-    QByteArrayView take(qint64 size, const QString &pastTheEnd)
+    template<typename Why>
+    QByteArrayView take(qint64 size, const Why &pastTheEnd)
     {
         if (size > left())
-            throw FormatError(pastTheEnd);
+            throw FormatError(text(pastTheEnd));
         const QByteArrayView bytes = QByteArrayView(m_bytes).sliced(m_at, size);
         m_at += size;
         return bytes;
     }
 
 private:
+    static QString text(const QString &why) { return why; }
+    template<typename Make>
+    static QString text(const Make &why)
+    {
+        return why();
+    }
+
     const QByteArray &m_bytes;
     qint64 m_at = 0;
 };
@@ -120,7 +130,7 @@ struct Found
 {
     std::optional<qint64> at;
 
-    void note(qint64 offset, const QByteArray &name)
+    void note(qint64 offset, QByteArrayView name)
     {
         if (at)
             throw FormatError(QStringLiteral("two %1 values").arg(QLatin1String(name)));
@@ -142,7 +152,7 @@ Layout walkValues(const QByteArray &data)
             throw FormatError(QStringLiteral("a value's name is cut short at byte %1 of the state").arg(start));
         if (end == start)
             throw FormatError(QStringLiteral("a value without a name at byte %1 of the state").arg(start));
-        const QByteArray name = data.mid(start, end - start);
+        const QByteArrayView name = QByteArrayView(data).sliced(start, end - start);
         for (const char c : name) {
             if (c <= ' ' || c >= 127)
                 throw FormatError(QStringLiteral("a value's name holds byte 0x%1 at byte %2 of the state")
@@ -150,9 +160,9 @@ Layout walkValues(const QByteArray &data)
                                       .arg(start));
         }
         r.take(name.size() + 1, QString());
-        const qint64 size = r.u32(QStringLiteral("the size of value %1 is cut short").arg(QLatin1String(name)));
+        const qint64 size = r.u32([&] { return QStringLiteral("the size of value %1 is cut short").arg(QLatin1String(name)); });
         const qint64 value = r.at();
-        r.take(size, QStringLiteral("value %1 runs past the end of the state").arg(QLatin1String(name)));
+        r.take(size, [&] { return QStringLiteral("value %1 runs past the end of the state").arg(QLatin1String(name)); });
         if (name == RamName && size == Status::ConsoleRamSize)
             ram.note(value, name);
         else if (name == WorkRamName && size == Status::WorkRamSize)
