@@ -199,25 +199,25 @@ void TestFormats::damagedFceuxStatesAreRefused_data()
     // Chunk X (bytes 24-32) claims more than its section holds, or so much that
     // 32-bit sums would come back round to it.
     QTest::newRow("chunk past its section") << plainState(withU32(payload, 28, 0x800))
-                                            << QStringLiteral("a chunk runs past the end of section 1");
+                                            << QStringLiteral("chunk ???? runs past the end of section 1");
     QTest::newRow("chunk looping") << plainState(withU32(payload, 28, 0xFFFFFFF7u))
-                                   << QStringLiteral("a chunk runs past the end of section 1");
+                                   << QStringLiteral("chunk X runs past the end of section 1");
     // Section 2's body is cut to 3 bytes, which leaves no room for a chunk header.
     QByteArray shortChunk = Fceux::section(1, payload.mid(5, 2084)) + Fceux::section(2, QByteArray(3, '\0'))
         + payload.mid(2115);
     QTest::newRow("chunk header cut short") << plainState(shortChunk)
-                                            << QStringLiteral("a chunk header is cut short in section 2");
+                                            << QStringLiteral("a chunk header is cut short at byte 2094 of section 2");
     // Cut at each boundary of a section or chunk header, behind a header that
     // tells the new size: refused, whatever the walk then finds wrong first.
     for (const int cut : {1, 5, 13, 15, 33, 41, 2089, 2094, 2115, 4176, 4181, 4437, 4442, 4450, 12642, 12650})
         QTest::addRow("cut at byte %d", cut) << plainState(payload.left(cut)) << QString();
     QTest::newRow("no RAM chunk") << plainState(withByte(payload, 35, 'N'))
-                                  << QStringLiteral("no RAM chunk of 2048 bytes");
+                                  << QStringLiteral("no RAM chunk");
     QTest::newRow("RAM chunk of another size")
         << plainState(Fceux::section(1, Fceux::chunk("RAM", QByteArray(0x7FF, '\0'))) + payload.mid(2089))
-        << QStringLiteral("no RAM chunk of 2048 bytes");
+        << QStringLiteral("chunk RAM holds 2047 bytes, not 2048");
     QTest::newRow("no WRAM chunk") << plainState(withByte(payload, 4442, 'X'))
-                                   << QStringLiteral("no WRAM chunk of 8192 bytes");
+                                   << QStringLiteral("no WRAM chunk");
     QTest::newRow("two RAM chunks") << plainState(payload.left(2089) + Fceux::section(1, Fceux::chunk("RAM", Fceux::consoleRam()))
                                                   + payload.mid(2089))
                                     << QStringLiteral("two RAM chunks");

@@ -284,7 +284,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     const QByteArray raw = mednafenRaw();
     // A raw state cut or grown to size, with the total length made to match.
     const auto sized = [](const QByteArray &state) { return withU32(state, 20, quint32(state.size())); };
-    QTest::newRow("Mednafen: header cut short") << raw.left(31) << mednafen << QStringLiteral("the header is cut short");
+    QTest::newRow("Mednafen: header cut short") << raw.left(31) << mednafen << QStringLiteral("the header is cut short at byte 0 of the state");
     QTest::newRow("Mednafen: total length too large")
         << withU32(raw, 20, 14402) << mednafen << QStringLiteral("the header gives 14402 bytes of state, the state holds 14401");
     QTest::newRow("Mednafen: total length too small")
@@ -297,15 +297,15 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("Mednafen: preview of gigabytes") << withU32(withU32(raw, 24, 0xFFFFFFFF), 28, 0xFFFFFFFF) << mednafen
                                                     << QStringLiteral("the preview runs past the end of the state");
     QTest::newRow("Mednafen: cut after section CPU") << sized(raw.left(2434)) << mednafen
-                                                     << QStringLiteral("no WRAM variable of 8192 bytes in section MAPR");
+                                                     << QStringLiteral("no MAPR/WRAM variable");
     QTest::newRow("Mednafen: cut in a section header") << sized(raw.left(2444)) << mednafen
                                                        << QStringLiteral("a section header is cut short at byte 2434 of the state");
     QTest::newRow("Mednafen: cut in a section") << sized(raw.left(2475)) << mednafen
                                                 << QStringLiteral("section CPUC runs past the end of the state");
     QTest::newRow("Mednafen: cut in a variable header") << sized(withU32(raw.left(2475), 2466, 5)) << mednafen
-                                                        << QStringLiteral("a variable header is cut short in section CPUC");
+                                                        << QStringLiteral("a variable header is cut short at byte 2470 of section CPUC");
     QTest::newRow("Mednafen: section larger than it is") << withU32(raw, 320, 2111) << mednafen
-                                                         << QStringLiteral("a variable header is cut short in section CPU");
+                                                         << QStringLiteral("a variable header is cut short at byte 2434 of section CPU");
     QTest::newRow("Mednafen: section smaller than it is") << withU32(raw, 320, 2109) << mednafen
                                                           << QStringLiteral("variable RAM runs past the end of section CPU");
     QTest::newRow("Mednafen: section looping") << withU32(raw, 320, 0xFFFFFFDC) << mednafen
@@ -315,13 +315,13 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("Mednafen: variable looping") << withU32(raw, 382, 0xFFFFFFFB) << mednafen
                                                 << QStringLiteral("variable RAM runs past the end of section CPU");
     QTest::newRow("Mednafen: no RAM") << withByte(raw, 379, 'X') << mednafen
-                                      << QStringLiteral("no RAM variable of 2048 bytes in section CPU");
+                                      << QStringLiteral("no CPU/RAM variable");
     QTest::newRow("Mednafen: WRAM in another section") << withByte(raw, 6045, 'X') << mednafen
-                                                       << QStringLiteral("no WRAM variable of 8192 bytes in section MAPR");
+                                                       << QStringLiteral("no MAPR/WRAM variable");
     QTest::newRow("Mednafen: two CPU sections") << withU32(raw, 132, 0x555043) << mednafen << QStringLiteral("two CPU sections");
     QByteArray twoRams = raw.left(2434) + raw.mid(378, 2056) + raw.mid(2434);
     twoRams = sized(withU32(twoRams, 320, 2110 + 2056));
-    QTest::newRow("Mednafen: two RAM variables") << twoRams << mednafen << QStringLiteral("two RAM variables");
+    QTest::newRow("Mednafen: two RAM variables") << twoRams << mednafen << QStringLiteral("two CPU/RAM variables");
 
     const QByteArray gzip = mednafenGzip();
     const qsizetype g = gzip.size();
@@ -345,7 +345,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
 
     const QString retroArch = QStringLiteral("RetroArch");
     const QByteArray rzip = retroArchRzip();
-    QTest::newRow("RZIP: header cut short") << rzip.left(19) << retroArch << QStringLiteral("the RZIP header is cut short");
+    QTest::newRow("RZIP: header cut short") << rzip.left(19) << retroArch << QStringLiteral("the RZIP header is cut short at byte 0 of the file");
     QTest::newRow("RZIP: another version") << withByte(rzip, 6, 2) << retroArch << QStringLiteral("an unknown RZIP version 2");
     QTest::newRow("RZIP: chunk size 0") << withU32(rzip, 8, 0) << retroArch << QStringLiteral("an RZIP chunk size of 0");
     QTest::newRow("RZIP: total size 0") << withU32(rzip, 12, 0) << retroArch << QStringLiteral("a stated size of 0 bytes");
@@ -365,7 +365,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
                                                     << QStringLiteral("RZIP chunk 1: the compressed data ends early");
     QTest::newRow("RZIP: empty chunk") << withU32(rzip, 20, 0) << retroArch << QStringLiteral("RZIP chunk 1 is empty");
     QTest::newRow("RZIP: cut in a chunk header") << rzip.left(22) << retroArch
-                                                 << QStringLiteral("the RZIP data ends before chunk 1");
+                                                 << QStringLiteral("the header of RZIP chunk 1 is cut short at byte 20 of the file");
     QTest::newRow("RZIP: cut in a chunk") << rzip.left(rzip.size() - 1) << retroArch
                                           << QStringLiteral("RZIP chunk 1 runs past the end of the file");
     QTest::newRow("RZIP: bytes after the last chunk") << rzip + u32(0) << retroArch
@@ -382,24 +382,24 @@ void TestMoreFormats::damagedStatesAreRefused_data()
         << unevenChunks << retroArch << QStringLiteral("RZIP chunk 2: the compressed data holds 4095 bytes, not the stated 4096");
     const QByteArray fourChunks = rzipped(plain, 4096);
     QTest::newRow("RZIP: the last chunk missing") << fourChunks.left(fourChunks.size() - 4 - zlibStream(plain.mid(12288), 6).size())
-                                                  << retroArch << QStringLiteral("the RZIP data ends before chunk 4");
+                                                  << retroArch << QStringLiteral("the header of RZIP chunk 4 is cut short at byte 5688 of the file");
     QTest::newRow("RZIP: not a state") << rzipped("hello") << retroArch
                                        << QStringLiteral("the core's data is not Nestopia's, the one core Quillborne knows");
 
     QTest::newRow("RASTATE: header cut short") << QByteArray("RASTATE") << retroArch
-                                               << QStringLiteral("the RASTATE header is cut short");
+                                               << QStringLiteral("the RASTATE header is cut short at byte 0 of the state");
     QTest::newRow("RASTATE: another version") << withByte(plain, 7, 2) << retroArch << QStringLiteral("an unknown RASTATE version 2");
     QTest::newRow("RASTATE: MEM past the end") << withU32(plain, 12, 13320) << retroArch
                                                << QStringLiteral("block MEM runs past the end of the state");
     QTest::newRow("RASTATE: MEM looping") << withU32(plain, 12, 0xFFFFFFF8) << retroArch
                                           << QStringLiteral("block MEM runs past the end of the state");
     QTest::newRow("RASTATE: MEM larger than its data") << withU32(plain, 12, 13302) << retroArch
-                                                       << QStringLiteral("1 bytes follow chunk NST");
+                                                       << QStringLiteral("1 byte follows chunk NST");
     QTest::newRow("RASTATE: MEM smaller than its data") << withU32(plain, 12, 13300) << retroArch
                                                         << QStringLiteral("chunk NST runs past the end of the data");
     QTest::newRow("RASTATE: no END") << plain.left(13320) << retroArch << QStringLiteral("no END block");
     QTest::newRow("RASTATE: cut in END") << plain.left(13324) << retroArch
-                                         << QStringLiteral("a block header is cut short at byte 13320");
+                                         << QStringLiteral("a block header is cut short at byte 13320 of the state");
     QTest::newRow("RASTATE: bytes after END") << plain + QByteArray(8, '\0') << retroArch
                                               << QStringLiteral("8 bytes follow the END block");
     QTest::newRow("RASTATE: END past the end") << withU32(plain, 13324, 1) << retroArch
@@ -413,22 +413,22 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     // Nestopia's chunks, in a Nestopia file (bytes as in the plain fixture, less 16).
     const QString nestopia = QStringLiteral("Nestopia");
     const QByteArray nst = nestopiaPlain();
-    QTest::newRow("Nestopia: header cut short") << nst.left(7) << nestopia << QStringLiteral("the NST chunk's header is cut short");
+    QTest::newRow("Nestopia: header cut short") << nst.left(7) << nestopia << QStringLiteral("the NST chunk's header is cut short at byte 0 of the data");
     QTest::newRow("Nestopia: NST larger than the data") << withU32(nst, 4, 13294) << nestopia
                                                         << QStringLiteral("chunk NST runs past the end of the data");
     QTest::newRow("Nestopia: NST smaller than the data") << withU32(nst, 4, 13292) << nestopia
-                                                         << QStringLiteral("1 bytes follow chunk NST");
+                                                         << QStringLiteral("1 byte follows chunk NST");
     QTest::newRow("Nestopia: cut short") << nst.left(13300) << nestopia << QStringLiteral("chunk NST runs past the end of the data");
     QTest::newRow("Nestopia: CPU past its parent") << withU32(nst, 28, 0xFFFFFFF0) << nestopia
                                                    << QStringLiteral("chunk CPU runs past the end of chunk NST");
     QTest::newRow("Nestopia: CPU smaller than it is") << withU32(nst, 28, 2100) << nestopia
                                                       << QStringLiteral("chunk CLK runs past the end of chunk CPU");
     QTest::newRow("Nestopia: CPU ends in a chunk header") << withU32(nst, 28, 2076) << nestopia
-                                                          << QStringLiteral("a chunk header is cut short in chunk CPU");
+                                                          << QStringLiteral("a chunk header is cut short at byte 2104 of chunk CPU");
     QTest::newRow("Nestopia: RAM past its parent") << withU32(nst, 51, 3000) << nestopia
                                                    << QStringLiteral("chunk RAM runs past the end of chunk CPU");
     QTest::newRow("Nestopia: RAM larger than it is") << withU32(nst, 51, 2050) << nestopia
-                                                     << QStringLiteral("chunk RAM holds 2049 bytes, not 2048");
+                                                     << QStringLiteral("chunk CPU/RAM holds 2049 bytes, not 2048");
     QTest::newRow("Nestopia: IMG past its parent") << withU32(nst, 4866, 8432) << nestopia
                                                    << QStringLiteral("chunk IMG runs past the end of chunk NST");
     QTest::newRow("Nestopia: MPR past its parent") << withU32(nst, 4874, 8396) << nestopia
@@ -440,7 +440,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("Nestopia: no RAM") << withByte(nst, 47, 'X') << nestopia << QStringLiteral("no CPU/RAM chunk");
     QTest::newRow("Nestopia: no WRM") << withByte(nst, 4878, 'X') << nestopia << QStringLiteral("no IMG/MPR/WRM chunk");
     QTest::newRow("Nestopia: two RAM chunks") << withByte(withByte(withByte(nst, 2104, 'R'), 2105, 'A'), 2106, 'M')
-                                              << nestopia << QStringLiteral("two RAM chunks");
+                                              << nestopia << QStringLiteral("two CPU/RAM chunks");
     QTest::newRow("Nestopia: unknown flag") << withByte(nst, 55, 2) << nestopia
                                             << QStringLiteral("chunk RAM has an unknown compression flag 2");
     const QByteArray workRamChunk = chunk("WRM", memoryPayload(nestopiaWorkRam(), false));

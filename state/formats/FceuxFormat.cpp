@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveFormats.h"
 
+#include "ByteReader.h"
 #include "LittleEndian.h"
 #include "Zlib.h"
 
@@ -29,58 +30,31 @@ bool isCurrent(const QByteArray &head)
     return head.startsWith("FCSX");
 }
 
-struct Found
-{
-    std::optional<qint64> at;
-
-    void note(qint64 offset, const char *name)
-    {
-        if (at)
-            throw FormatError(QStringLiteral("two %1 chunks").arg(QLatin1String(name)));
-        at = offset;
-    }
-};
-
 // Walks payload from end to end; every section and chunk must lie inside its
 // parent, and the last must end where the payload does.
 Layout walk(const QByteArray &payload)
 {
-    Found ram;
-    Found wram;
-    const qint64 end = payload.size();
-    qint64 at = 0;
-    while (at < end) {
-        if (end - at < 5)
-            throw FormatError(QStringLiteral("a section header is cut short at byte %1 of the state").arg(at));
-        const int type = static_cast<unsigned char>(payload[at]);
-        const qint64 size = u32At(payload, at + 1);
-        const qint64 begin = at + 5;
-        if (size > end - begin)
-            throw FormatError(QStringLiteral("section %1 runs past the end of the state").arg(type));
-        const qint64 sectionEnd = begin + size;
-        if (type != MovieSection && type != ScreenSection) {
-            for (qint64 chunk = begin; chunk < sectionEnd;) {
-                if (sectionEnd - chunk < 8)
-                    throw FormatError(QStringLiteral("a chunk header is cut short in section %1").arg(type));
-                const QByteArray name = payload.mid(chunk, 4);
-                const qint64 length = u32At(payload, chunk + 4);
-                const qint64 data = chunk + 8;
-                if (length > sectionEnd - data)
-                    throw FormatError(QStringLiteral("a chunk runs past the end of section %1").arg(type));
-                if (type == CpuSection && name == QByteArray("RAM\0", 4) && length == Status::ConsoleRamSize)
-                    ram.note(data, "RAM");
-                if (type == MapperSection && name == "WRAM" && length == Status::WorkRamSize)
-                    wram.note(data, "WRAM");
-                chunk = data + length;
-            }
+    OneMemory ram(QStringLiteral("chunk"), QStringLiteral("RAM"), Status::ConsoleRamSize);
+    OneMemory wram(QStringLiteral("chunk"), QStringLiteral("WRAM"), Status::WorkRamSize);
+    ByteReader state(payload);
+    while (!state.atEnd()) {
+        state.need(5, QStringLiteral("a section header"));
+        const int type = state.u8();
+        ByteReader section = state.child(state.u32(), QStringLiteral("section %1").arg(type));
+        if (type == MovieSection || type == ScreenSection)
+            continue;
+        while (!section.atEnd()) {
+            section.need(8, QStringLiteral("a chunk header"));
+            const QByteArrayView name = section.bytes(4);
+            const QString shown = printable(name);
+            const ByteReader chunk = section.child(section.u32(), QStringLiteral("chunk %1").arg(shown));
+            if (type == CpuSection && name == QByteArrayView("RAM\0", 4))
+                ram.found(chunk.pos(), chunk.left());
+            if (type == MapperSection && name == "WRAM")
+                wram.found(chunk.pos(), chunk.left());
         }
-        at = sectionEnd;
     }
-    if (!ram.at)
-        throw FormatError(QStringLiteral("no RAM chunk of %1 bytes").arg(Status::ConsoleRamSize));
-    if (!wram.at)
-        throw FormatError(QStringLiteral("no WRAM chunk of %1 bytes").arg(Status::WorkRamSize));
-    return {*ram.at, *wram.at};
+    return layoutOf(ram, wram);
 }
 
 class FceuxFormat : public SaveFormat

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveFormats.h"
 
-#include "LittleEndian.h"
+#include "ByteReader.h"
 #include "Zlib.h"
 
 #include <set>
@@ -33,85 +33,51 @@ bool isMednafen(const QByteArray &head)
 }
 
 // A name as Mednafen compares it: up to its first NUL.
-QByteArrayView nameAt(const QByteArray &bytes, qint64 at, qint64 length)
+QByteArrayView nameOf(QByteArrayView name)
 {
-    const QByteArrayView name = QByteArrayView(bytes).sliced(at, length);
     const qsizetype end = name.indexOf('\0');
     return end < 0 ? name : name.first(end);
 }
 
-QString shown(QByteArrayView name)
+Layout walk(const QByteArray &bytes)
 {
-    QString text;
-    for (const char c : name)
-        text += (c >= 0x20 && c <= 0x7e) ? QLatin1Char(c) : QLatin1Char('?');
-    return text;
-}
-
-struct Found
-{
-    std::optional<qint64> at;
-
-    void note(qint64 offset, const char *name)
-    {
-        if (at)
-            throw FormatError(QStringLiteral("two %1 variables").arg(QLatin1String(name)));
-        at = offset;
-    }
-};
-
-Layout walk(const QByteArray &state)
-{
-    if (state.size() < HeaderSize)
-        throw FormatError(QStringLiteral("the header is cut short"));
-    const quint32 version = u32At(state, 16);
+    ByteReader state(bytes);
+    state.need(HeaderSize, QStringLiteral("the header"));
+    state.skip(16); // magic, time
+    const quint32 version = state.u32();
     if (version < OldestVersion || version >= 0x80000000u)
         throw FormatError(QStringLiteral("an unknown version 0x%1").arg(version, 0, 16));
-    const qint64 total = u32At(state, 20) & ~BigEndianFlag;
-    if (total != state.size())
-        throw FormatError(QStringLiteral("the header gives %1 bytes of state, the state holds %2").arg(total).arg(state.size()));
+    const qint64 total = state.u32() & ~BigEndianFlag;
+    if (total != bytes.size())
+        throw FormatError(QStringLiteral("the header gives %1 bytes of state, the state holds %2").arg(total).arg(bytes.size()));
     // Up to 2^64 pixels: counted unsigned, and compared before the 3 bytes each.
-    const quint64 pixels = quint64(u32At(state, 24)) * u32At(state, 28);
-    if (pixels > quint64(total - HeaderSize) / 3)
+    const quint64 pixels = quint64(state.u32()) * state.u32();
+    if (pixels > quint64(state.left()) / 3)
         throw FormatError(QStringLiteral("the preview runs past the end of the state"));
-    const qint64 preview = static_cast<qint64>(pixels) * 3;
-    Found ram;
-    Found wram;
+    state.skip(static_cast<qint64>(pixels) * 3);
+    OneMemory ram(QStringLiteral("variable"), QStringLiteral("CPU/RAM"), Status::ConsoleRamSize);
+    OneMemory wram(QStringLiteral("variable"), QStringLiteral("MAPR/WRAM"), Status::WorkRamSize);
     std::set<QByteArray> sections;
-    for (qint64 at = HeaderSize + preview; at < total;) {
-        if (total - at < SectionHeader)
-            throw FormatError(QStringLiteral("a section header is cut short at byte %1 of the state").arg(at));
-        const QByteArrayView section = nameAt(state, at, 32);
-        const qint64 size = u32At(state, at + 32);
-        const qint64 begin = at + SectionHeader;
-        if (size > total - begin)
-            throw FormatError(QStringLiteral("section %1 runs past the end of the state").arg(shown(section)));
+    while (!state.atEnd()) {
+        state.need(SectionHeader, QStringLiteral("a section header"));
+        const QByteArrayView name = nameOf(state.bytes(32));
+        ByteReader section = state.child(state.u32(), QStringLiteral("section %1").arg(printable(name)));
         // Mednafen refuses a state that has one twice.
-        if (!sections.insert(section.toByteArray()).second)
-            throw FormatError(QStringLiteral("two %1 sections").arg(shown(section)));
-        const qint64 end = begin + size;
-        for (qint64 variable = begin; variable < end;) {
-            const qint64 nameLength = static_cast<unsigned char>(state[variable]);
-            if (end - variable < 1 + nameLength + 4)
-                throw FormatError(QStringLiteral("a variable header is cut short in section %1").arg(shown(section)));
-            const QByteArrayView name = nameAt(state, variable + 1, nameLength);
-            const qint64 length = u32At(state, variable + 1 + nameLength);
-            const qint64 data = variable + 1 + nameLength + 4;
-            if (length > end - data)
-                throw FormatError(QStringLiteral("variable %1 runs past the end of section %2").arg(shown(name), shown(section)));
-            if (section == "CPU" && name == "RAM" && length == Status::ConsoleRamSize)
-                ram.note(data, "RAM");
-            if (section == "MAPR" && name == "WRAM" && length == Status::WorkRamSize)
-                wram.note(data, "WRAM");
-            variable = data + length;
+        if (!sections.insert(name.toByteArray()).second)
+            throw FormatError(QStringLiteral("two %1 sections").arg(printable(name)));
+        while (!section.atEnd()) {
+            const qint64 nameLength = static_cast<unsigned char>(bytes[section.pos()]);
+            section.need(1 + nameLength + 4, QStringLiteral("a variable header"));
+            section.skip(1);
+            const QByteArrayView variable = nameOf(section.bytes(nameLength));
+            const ByteReader data = section.child(section.u32(), QStringLiteral("variable %1").arg(printable(variable)));
+            if (name == "CPU" && variable == "RAM")
+                ram.found(data.pos(), data.left());
+            if (name == "MAPR" && variable == "WRAM")
+                wram.found(data.pos(), data.left());
         }
-        at = end;
     }
-    if (!ram.at)
-        throw FormatError(QStringLiteral("no RAM variable of %1 bytes in section CPU").arg(Status::ConsoleRamSize));
-    if (!wram.at)
-        throw FormatError(QStringLiteral("no WRAM variable of %1 bytes in section MAPR").arg(Status::WorkRamSize));
-    return {*ram.at, *wram.at};
+    return layoutOf(ram, wram);
 }
 
 class MednafenFormat : public SaveFormat

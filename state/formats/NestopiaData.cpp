@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NestopiaData.h"
 
+#include "ByteReader.h"
 #include "LittleEndian.h"
 #include "Zlib.h"
 
@@ -14,28 +15,14 @@ namespace Nestopia {
 namespace {
 
 constexpr qint64 ChunkHeader = 8;
-constexpr char Plain = 0;
-constexpr char Compressed = 1;
+constexpr quint8 Plain = 0;
+constexpr quint8 Compressed = 1;
 
 const QByteArray Cpu("CPU\0", 4);
 const QByteArray Ram("RAM\0", 4);
 const QByteArray Image("IMG\0", 4);
 const QByteArray Mapper("MPR\0", 4);
 const QByteArray WorkRam("WRM\0", 4);
-
-// An id as the user can read it: "CPU" for CPU\0.
-QString label(QByteArrayView id)
-{
-    QString shown;
-    for (const char c : id) {
-        if (c == '\0' || (c == '\x1a' && !shown.isEmpty()))
-            break;
-        if (c < 0x20 || c > 0x7e)
-            return QStringLiteral("0x%1").arg(qFromLittleEndian<quint32>(id.data()), 8, 16, QLatin1Char('0'));
-        shown += QLatin1Char(c);
-    }
-    return shown;
-}
 
 // A memory chunk: where its header and payload lie, and the headers of the chunks
 // above it, whose lengths follow its own.
@@ -59,87 +46,77 @@ public:
         : m_data(data)
         , m_decoded(decoded)
     {
-        if (data.size() < ChunkHeader)
-            throw FormatError(QStringLiteral("the NST chunk's header is cut short"));
+        ByteReader top(data, QStringLiteral("the data"));
+        top.need(ChunkHeader, QStringLiteral("the NST chunk's header"));
         if (!isData(data))
             throw FormatError(QStringLiteral("the data does not start with an NST chunk"));
-        const qint64 length = u32At(data, 4);
-        if (length > data.size() - ChunkHeader)
-            throw FormatError(QStringLiteral("chunk NST runs past the end of the data"));
-        if (length < data.size() - ChunkHeader)
-            throw FormatError(QStringLiteral("%1 bytes follow chunk NST").arg(data.size() - ChunkHeader - length));
+        top.skip(4);
+        ByteReader nst = top.child(top.u32(), QStringLiteral("chunk NST"));
+        top.expectEnd(QStringLiteral("chunk NST"));
         m_headers.push_back(0);
-        run(ChunkHeader, ChunkHeader + length, QStringLiteral("NST"), Level::Top);
-        if (!ram)
-            throw FormatError(QStringLiteral("no CPU/RAM chunk"));
-        if (!workRam)
-            throw FormatError(QStringLiteral("no IMG/MPR/WRM chunk"));
+        run(nst, Level::Top);
+        // Both found exactly once, or the refusal of the first one missing.
+        static_cast<void>(layoutOf(m_ramFound, m_workRamFound));
     }
 
-    std::optional<Memory> ram;
-    std::optional<Memory> workRam;
+    Memory ram;
+    Memory workRam;
 
 private:
-    void run(qint64 begin, qint64 end, const QString &parent, Level level)
+    void run(ByteReader &parent, Level level)
     {
-        for (qint64 at = begin; at < end;) {
-            if (end - at < ChunkHeader)
-                throw FormatError(QStringLiteral("a chunk header is cut short in chunk %1").arg(parent));
-            const QByteArrayView id = QByteArrayView(m_data).sliced(at, 4);
+        while (!parent.atEnd()) {
+            const qint64 header = parent.pos();
+            parent.need(ChunkHeader, QStringLiteral("a chunk header"));
+            const QByteArrayView id = parent.bytes(4);
             // Nestopia stops reading a chunk's children at an id of 0.
-            if (qFromLittleEndian<quint32>(id.data()) == 0)
-                throw FormatError(QStringLiteral("a chunk without an id in chunk %1").arg(parent));
-            const qint64 length = u32At(m_data, at + 4);
-            const qint64 payload = at + ChunkHeader;
-            if (length > end - payload)
-                throw FormatError(QStringLiteral("chunk %1 runs past the end of chunk %2").arg(label(id), parent));
-            m_headers.push_back(at);
-            const qint64 payloadEnd = payload + length;
+            if (id == QByteArrayView("\0\0\0\0", 4))
+                throw FormatError(QStringLiteral("a chunk without an id in %1").arg(parent.region()));
+            ByteReader chunk = parent.child(parent.u32(), QStringLiteral("chunk %1").arg(printable(id)));
+            m_headers.push_back(header);
             if (level == Level::Top && id == Cpu)
-                run(payload, payloadEnd, QStringLiteral("CPU"), Level::InCpu);
+                run(chunk, Level::InCpu);
             else if (level == Level::Top && id == Image)
-                run(payload, payloadEnd, QStringLiteral("IMG"), Level::InImage);
+                run(chunk, Level::InImage);
             else if (level == Level::InImage && id == Mapper)
-                run(payload, payloadEnd, QStringLiteral("MPR"), Level::InMapper);
+                run(chunk, Level::InMapper);
             else if (level == Level::InCpu && id == Ram)
-                memory(ram, QStringLiteral("RAM"), Status::ConsoleRamSize, payload, length);
+                memory(ram, m_ramFound, Status::ConsoleRamSize, chunk);
             else if (level == Level::InMapper && id == WorkRam)
-                memory(workRam, QStringLiteral("WRM"), Status::WorkRamSize, payload, length);
+                memory(workRam, m_workRamFound, Status::WorkRamSize, chunk);
             m_headers.pop_back();
-            at = payloadEnd;
         }
     }
 
-    void memory(std::optional<Memory> &found, const QString &name, qint64 size, qint64 payload, qint64 length)
+    void memory(Memory &memory, OneMemory &found, qint64 size, ByteReader &chunk)
     {
-        if (found)
-            throw FormatError(QStringLiteral("two %1 chunks").arg(name));
-        if (length == 0)
-            throw FormatError(QStringLiteral("chunk %1 is empty").arg(name));
-        Memory memory;
         memory.headers = m_headers;
-        memory.payload = payload;
-        memory.length = length;
-        const char flag = m_data[payload];
-        if (flag != Plain && flag != Compressed)
-            throw FormatError(QStringLiteral("chunk %1 has an unknown compression flag %2")
-                                  .arg(name).arg(static_cast<unsigned char>(flag)));
+        memory.payload = chunk.pos();
+        memory.length = chunk.left();
+        const QString name = chunk.region();
+        if (chunk.atEnd())
+            throw FormatError(QStringLiteral("%1 is empty").arg(name));
+        const quint8 flag = chunk.u8();
         memory.compressed = flag == Compressed;
-        if (memory.compressed && !m_decoded) {
+        const bool inflate = memory.compressed && !m_decoded;
+        // A compressed chunk's size is checked as it inflates.
+        found.found(memory.payload + 1, inflate ? size : chunk.left());
+        if (flag != Plain && flag != Compressed)
+            throw FormatError(QStringLiteral("%1 has an unknown compression flag %2").arg(name).arg(flag));
+        if (inflate) {
             try {
-                memory.inflated = Zlib::inflateExactly(QByteArrayView(m_data).sliced(payload + 1, length - 1), size);
+                memory.inflated = Zlib::inflateExactly(chunk.bytes(chunk.left()), size);
             } catch (const FormatError &error) {
-                throw FormatError(QStringLiteral("chunk %1: %2").arg(name, error.why()));
+                throw FormatError(QStringLiteral("%1: %2").arg(name, error.why()));
             }
-        } else if (length - 1 != size) {
-            throw FormatError(QStringLiteral("chunk %1 holds %2 bytes, not %3").arg(name).arg(length - 1).arg(size));
         }
-        found = std::move(memory);
     }
 
     const QByteArray &m_data;
     const bool m_decoded;
     std::vector<qint64> m_headers;
+    OneMemory m_ramFound{QStringLiteral("chunk"), QStringLiteral("CPU/RAM"), Status::ConsoleRamSize};
+    OneMemory m_workRamFound{QStringLiteral("chunk"), QStringLiteral("IMG/MPR/WRM"), Status::WorkRamSize};
 };
 
 struct Splice
@@ -183,13 +160,13 @@ Data decode(const QByteArray &data)
 {
     const Walk walk(data, false);
     std::vector<Splice> splices;
-    for (const Memory *memory : {&*walk.ram, &*walk.workRam}) {
+    for (const Memory *memory : {&walk.ram, &walk.workRam}) {
         if (memory->compressed)
             splices.push_back({memory, memory->inflated});
     }
     Data decoded;
     decoded.compressed = !splices.empty();
-    decoded.layout = {movedStart(*walk.ram, splices), movedStart(*walk.workRam, splices)};
+    decoded.layout = {movedStart(walk.ram, splices), movedStart(walk.workRam, splices)};
     decoded.bytes = decoded.compressed ? splice(data, splices) : data;
     if (decoded.bytes.size() > MaxStateSize)
         throw FormatError(QStringLiteral("the state decodes to more than %1 bytes").arg(MaxStateSize));
@@ -200,7 +177,7 @@ QByteArray encode(const QByteArray &decoded)
 {
     const Walk walk(decoded, true);
     std::vector<Splice> splices;
-    for (const Memory *memory : {&*walk.ram, &*walk.workRam}) {
+    for (const Memory *memory : {&walk.ram, &walk.workRam}) {
         // As Nestopia compresses them.
         if (memory->compressed)
             splices.push_back(

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveFormats.h"
 
+#include "ByteReader.h"
 #include "LittleEndian.h"
 #include "NestopiaData.h"
 #include "Zlib.h"
@@ -27,57 +28,41 @@ bool isRzip(const QByteArray &head)
     return head.startsWith("#RZIPv");
 }
 
-quint64 u64At(const QByteArray &bytes, qint64 offset)
-{
-    return littleEndianAt<quint64>(bytes, offset);
-}
-
 qint64 padded(qint64 size)
 {
     return (size + 7) & ~qint64(7);
 }
 
-QString tagOf(QByteArrayView tag)
-{
-    QString shown;
-    for (const char c : tag)
-        shown += (c >= 0x20 && c <= 0x7e) ? QLatin1Char(c) : QLatin1Char('?');
-    return shown.trimmed();
-}
-
 QByteArray unrzip(const QByteArray &file)
 {
-    if (file.size() < RzipHeader)
-        throw FormatError(QStringLiteral("the RZIP header is cut short"));
+    ByteReader rzip(file, QStringLiteral("the file"));
+    rzip.need(RzipHeader, QStringLiteral("the RZIP header"));
     if (!file.startsWith(RzipMagic))
         throw FormatError(QStringLiteral("an unknown RZIP version %1").arg(static_cast<unsigned char>(file[6])));
-    const qint64 chunkSize = u32At(file, 8);
-    const quint64 total = u64At(file, 12);
+    rzip.skip(RzipMagic.size());
+    const qint64 chunkSize = rzip.u32();
+    const quint64 total = rzip.u64();
     if (chunkSize == 0)
         throw FormatError(QStringLiteral("an RZIP chunk size of 0"));
     if (total == 0 || total > quint64(MaxStateSize))
         throw FormatError(QStringLiteral("a stated size of %1 bytes").arg(total));
     QByteArray out;
     out.reserve(static_cast<qsizetype>(total));
-    qint64 at = RzipHeader;
-    for (int chunk = 1; quint64(out.size()) < total; ++chunk) {
-        if (file.size() - at < 4)
-            throw FormatError(QStringLiteral("the RZIP data ends before chunk %1").arg(chunk));
-        const qint64 stored = u32At(file, at);
+    for (int number = 1; quint64(out.size()) < total; ++number) {
+        const QString name = QStringLiteral("RZIP chunk %1").arg(number);
+        rzip.need(4, QStringLiteral("the header of %1").arg(name));
+        const qint64 stored = rzip.u32();
         if (stored == 0)
-            throw FormatError(QStringLiteral("RZIP chunk %1 is empty").arg(chunk));
-        if (stored > file.size() - at - 4)
-            throw FormatError(QStringLiteral("RZIP chunk %1 runs past the end of the file").arg(chunk));
+            throw FormatError(QStringLiteral("%1 is empty").arg(name));
+        ByteReader chunk = rzip.child(stored, name);
         const qint64 expected = std::min<qint64>(chunkSize, static_cast<qint64>(total) - out.size());
         try {
-            out += Zlib::inflateExactly(QByteArrayView(file).sliced(at + 4, stored), expected);
+            out += Zlib::inflateExactly(chunk.bytes(stored), expected);
         } catch (const FormatError &error) {
-            throw FormatError(QStringLiteral("RZIP chunk %1: %2").arg(chunk).arg(error.why()));
+            throw FormatError(QStringLiteral("%1: %2").arg(name, error.why()));
         }
-        at += 4 + stored;
     }
-    if (at != file.size())
-        throw FormatError(QStringLiteral("%1 bytes follow the last RZIP chunk").arg(file.size() - at));
+    rzip.expectEnd(QStringLiteral("the last RZIP chunk"));
     return out;
 }
 
@@ -106,35 +91,33 @@ struct Core
     qint64 size = 0;
 };
 
-Core walkBlocks(const QByteArray &state)
+Core walkBlocks(const QByteArray &bytes)
 {
-    if (state.size() < 8)
-        throw FormatError(QStringLiteral("the RASTATE header is cut short"));
-    if (state[7] != 1)
-        throw FormatError(QStringLiteral("an unknown RASTATE version %1").arg(static_cast<unsigned char>(state[7])));
+    ByteReader state(bytes);
+    state.need(8, QStringLiteral("the RASTATE header"));
+    state.skip(7);
+    const quint8 version = state.u8();
+    if (version != 1)
+        throw FormatError(QStringLiteral("an unknown RASTATE version %1").arg(version));
     std::optional<Core> core;
     bool ended = false;
-    qint64 at = 8;
-    while (at < state.size() && !ended) {
-        if (state.size() - at < BlockHeader)
-            throw FormatError(QStringLiteral("a block header is cut short at byte %1").arg(at));
-        const QByteArrayView tag = QByteArrayView(state).sliced(at, 4);
-        const qint64 size = u32At(state, at + 4);
-        const qint64 data = at + BlockHeader;
-        if (padded(size) > state.size() - data)
-            throw FormatError(QStringLiteral("block %1 runs past the end of the state").arg(tagOf(tag)));
+    while (!state.atEnd() && !ended) {
+        const qint64 header = state.pos();
+        state.need(BlockHeader, QStringLiteral("a block header"));
+        const QByteArrayView tag = state.bytes(4);
+        const qint64 size = state.u32();
+        // The padding is the block's: it must lie in the state too.
+        const ByteReader block = state.child(padded(size), QStringLiteral("block %1").arg(printable(tag)));
         if (tag == "MEM ") {
             if (core)
                 throw FormatError(QStringLiteral("two MEM blocks"));
-            core = Core{at, data, size};
+            core = Core{header, block.pos(), size};
         }
         ended = tag == "END ";
-        at = data + padded(size);
     }
     if (!ended)
         throw FormatError(QStringLiteral("no END block"));
-    if (at != state.size())
-        throw FormatError(QStringLiteral("%1 bytes follow the END block").arg(state.size() - at));
+    state.expectEnd(QStringLiteral("the END block"));
     if (!core)
         throw FormatError(QStringLiteral("no MEM block"));
     return *core;

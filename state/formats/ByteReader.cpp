@@ -1,0 +1,139 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ByteReader.h"
+
+ByteReader::ByteReader(const QByteArray &bytes, QString region)
+    : ByteReader(bytes, 0, bytes.size(), std::move(region))
+{
+}
+
+ByteReader::ByteReader(const QByteArray &bytes, qint64 begin, qint64 end, QString region)
+    : m_bytes(&bytes)
+    , m_at(begin)
+    , m_end(end)
+    , m_region(std::move(region))
+{
+}
+
+void ByteReader::need(qint64 n, const QString &what) const
+{
+    if (n > left())
+        throw FormatError(QStringLiteral("%1 is cut short at byte %2 of %3").arg(what).arg(m_at).arg(m_region));
+}
+
+void ByteReader::take(qint64 n) const
+{
+    need(n, QStringLiteral("a value"));
+}
+
+namespace {
+
+template<typename T>
+T littleEndian(const QByteArray &bytes, qint64 at)
+{
+    // A byte at a time: GCC's bounds analysis follows this where it loses a read
+    // through constData().
+    T value = 0;
+    for (int i = int(sizeof(T)) - 1; i >= 0; --i)
+        value = static_cast<T>(value << 8 | static_cast<unsigned char>(bytes[at + i]));
+    return value;
+}
+
+} // namespace
+
+quint8 ByteReader::u8()
+{
+    take(1);
+    return littleEndian<quint8>(*m_bytes, m_at++);
+}
+
+quint16 ByteReader::u16()
+{
+    take(2);
+    const quint16 value = littleEndian<quint16>(*m_bytes, m_at);
+    m_at += 2;
+    return value;
+}
+
+quint32 ByteReader::u32()
+{
+    take(4);
+    const quint32 value = littleEndian<quint32>(*m_bytes, m_at);
+    m_at += 4;
+    return value;
+}
+
+quint64 ByteReader::u64()
+{
+    take(8);
+    const quint64 value = littleEndian<quint64>(*m_bytes, m_at);
+    m_at += 8;
+    return value;
+}
+
+QByteArrayView ByteReader::bytes(qint64 n)
+{
+    take(n);
+    const QByteArrayView view = QByteArrayView(*m_bytes).sliced(m_at, n);
+    m_at += n;
+    return view;
+}
+
+void ByteReader::skip(qint64 n)
+{
+    take(n);
+    m_at += n;
+}
+
+ByteReader ByteReader::child(qint64 size, const QString &name)
+{
+    // Compared, never added: a size near 2^32 must not come round to a valid end.
+    if (size < 0 || size > left())
+        throw FormatError(QStringLiteral("%1 runs past the end of %2").arg(name, m_region));
+    const ByteReader inner(*m_bytes, m_at, m_at + size, name);
+    m_at += size;
+    return inner;
+}
+
+void ByteReader::expectEnd(const QString &what) const
+{
+    if (left() == 1)
+        throw FormatError(QStringLiteral("1 byte follows %1").arg(what));
+    if (left() > 1)
+        throw FormatError(QStringLiteral("%1 bytes follow %2").arg(left()).arg(what));
+}
+
+QString printable(QByteArrayView name)
+{
+    QString shown;
+    for (const char c : name) {
+        if (c == '\0')
+            break;
+        shown += (c >= 0x20 && c <= 0x7e) ? QLatin1Char(c) : QLatin1Char('?');
+    }
+    while (shown.endsWith(QLatin1Char(' ')))
+        shown.chop(1);
+    return shown;
+}
+
+OneMemory::OneMemory(QString kind, QString path, qint64 size)
+    : m_kind(std::move(kind))
+    , m_path(std::move(path))
+    , m_size(size)
+{
+}
+
+void OneMemory::found(qint64 offset, qint64 length)
+{
+    if (m_at)
+        throw FormatError(QStringLiteral("two %1 %2s").arg(m_path, m_kind));
+    if (length != m_size)
+        throw FormatError(QStringLiteral("%1 %2 holds %3 bytes, not %4").arg(m_kind, m_path).arg(length).arg(m_size));
+    m_at = offset;
+}
+
+qint64 OneMemory::at() const
+{
+    if (!m_at)
+        throw FormatError(QStringLiteral("no %1 %2").arg(m_path, m_kind));
+    return *m_at;
+}

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "SaveFormat.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// The one careful way the walkers read a state: a cursor over a region of the
+// bytes that never reads past the region's end, and whose refusals are worded the
+// same in every format. Offsets are the bytes' own (from the start of the whole
+// state), so that where a walk finds a memory is where the layout puts it.
+//
+// Messages, each a FormatError:
+//   "<what> is cut short at byte <pos> of <region>"  need(), and any read
+//   "<child> runs past the end of <region>"           child()
+//   "<n> bytes follow <what>"                         expectEnd()
+class ByteReader
+{
+public:
+    // All of bytes, which must outlive the reader; region names it in messages.
+    explicit ByteReader(const QByteArray &bytes, QString region = QStringLiteral("the state"));
+
+    qint64 pos() const { return m_at; }
+    qint64 end() const { return m_end; }
+    qint64 left() const { return m_end - m_at; }
+    bool atEnd() const { return m_at >= m_end; }
+    const QString &region() const { return m_region; }
+
+    // Throws unless n more bytes lie in the region; what names them ("a chunk header").
+    void need(qint64 n, const QString &what) const;
+
+    // Little-endian, unsigned; each moves past what it reads.
+    quint8 u8();
+    quint16 u16();
+    quint32 u32();
+    quint64 u64();
+    QByteArrayView bytes(qint64 n);
+    void skip(qint64 n);
+
+    // The next size bytes as a region of their own, called name ("chunk RAM"); this
+    // reader moves past them. Throws when they would end past this region's end.
+    ByteReader child(qint64 size, const QString &name);
+
+    // Throws when bytes are left in the region after what ("the END block").
+    void expectEnd(const QString &what) const;
+
+private:
+    ByteReader(const QByteArray &bytes, qint64 begin, qint64 end, QString region);
+    void take(qint64 n) const;
+
+    const QByteArray *m_bytes;
+    qint64 m_at;
+    qint64 m_end;
+    QString m_region;
+};
+
+// A name or tag from a state as plain text: up to its first NUL, each byte that is
+// not printable ASCII as '?', without trailing spaces ("MEM " is "MEM").
+QString printable(QByteArrayView name);
+
+// One of the two memories a walk must find exactly once: where it lies, and the
+// refusals of a state that holds it twice, of another size, or not at all.
+//   "two <path> <kind>s", "<kind> <path> holds <n> bytes, not <size>", "no <path> <kind>"
+// path is where the walk looks ("CPU/RAM"), kind what it finds there ("chunk").
+class OneMemory
+{
+public:
+    OneMemory(QString kind, QString path, qint64 size);
+
+    // The walk has met it at offset, length bytes long.
+    void found(qint64 offset, qint64 length);
+    qint64 at() const;
+
+private:
+    QString m_kind;
+    QString m_path;
+    qint64 m_size;
+    std::optional<qint64> m_at;
+};
+
+// Both memories, the console's RAM first: the layout a walk found, or the refusal
+// of the first one missing.
+inline Layout layoutOf(const OneMemory &consoleRam, const OneMemory &workRam)
+{
+    const qint64 ram = consoleRam.at();
+    return {ram, workRam.at()};
+}
