@@ -476,8 +476,9 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     const QString mesen = QStringLiteral("Mesen 2");
     const QByteArray mss = mesen2();
     const qsizetype m = mss.size();
-    QTest::newRow("Mesen 2: header cut short") << mss.left(14) << mesen << QStringLiteral("the header is cut short");
-    QTest::newRow("Mesen 2: cut in the screen's sizes") << mss.left(34) << mesen << QStringLiteral("the header is cut short");
+    QTest::newRow("Mesen 2: header cut short") << mss.left(14) << mesen << QStringLiteral("the header is cut short at byte 0 of the file");
+    QTest::newRow("Mesen 2: cut in the screen's sizes") << mss.left(34) << mesen
+                                                        << QStringLiteral("the screen's header is cut short at byte 15 of the file");
     QTest::newRow("Mesen 2: format version 3") << withU32(mss, 7, 3) << mesen << QStringLiteral("an unknown format version 3");
     QTest::newRow("Mesen 2: format version 5") << withU32(mss, 7, 5) << mesen << QStringLiteral("an unknown format version 5");
     QTest::newRow("Mesen 2: the SNES") << withU32(mss, 11, 0) << mesen << QStringLiteral("a state of the SNES, not of the NES");
@@ -495,7 +496,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
                                                         << QStringLiteral("an unknown compression flag 112");
     QTest::newRow("Mesen 2: cut in the screen") << mss.left(100) << mesen << QStringLiteral("the screen runs past the end of the file");
     QTest::newRow("Mesen 2: cut after the screen") << mss.left(177) << mesen
-                                                   << QStringLiteral("the ROM name's length is cut short");
+                                                   << QStringLiteral("the ROM name's length is cut short at byte 177 of the file");
     QTest::newRow("Mesen 2: name larger than it is") << withU32(mss, 177, 11) << mesen
                                                      << QStringLiteral("an unknown compression flag 237");
     QTest::newRow("Mesen 2: name smaller than it is") << withU32(mss, 177, 9) << mesen
@@ -503,11 +504,11 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("Mesen 2: name past the end") << withU32(mss, 177, 0xFFFFFFF0) << mesen
                                                 << QStringLiteral("the ROM name runs past the end of the file");
     QTest::newRow("Mesen 2: cut after the name") << mss.left(191) << mesen
-                                                 << QStringLiteral("the file ends before the console's data");
+                                                 << QStringLiteral("the console's data is cut short at byte 191 of the file");
     QTest::newRow("Mesen 2: unknown compression flag") << withByte(mss, 191, 2) << mesen
                                                        << QStringLiteral("an unknown compression flag 2");
     QTest::newRow("Mesen 2: cut in the data's sizes") << mss.left(199) << mesen
-                                                      << QStringLiteral("the console's data header is cut short");
+                                                      << QStringLiteral("the console's data header is cut short at byte 192 of the file");
     QTest::newRow("Mesen 2: cut before the stream") << mss.left(200) << mesen
                                                     << QStringLiteral("the header gives 10518 compressed bytes, the file holds 0");
     QTest::newRow("Mesen 2: cut in the stream") << mss.left(m - 1) << mesen
@@ -530,13 +531,13 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("Mesen 2: cut in a name") << mesen2With(data.left(2390)) << mesen
                                             << QStringLiteral("a value's name is cut short at byte 2373 of the state");
     QTest::newRow("Mesen 2: cut in a size") << mesen2With(data.left(2400)) << mesen
-                                            << QStringLiteral("the size of value memoryManager.internalRam is cut short");
+                                            << QStringLiteral("the size of value memoryManager.internalRam is cut short at byte 2399 of the state");
     QTest::newRow("Mesen 2: cut in a value") << mesen2With(data.left(2403 + 0x7FF)) << mesen
                                              << QStringLiteral("value memoryManager.internalRam runs past the end of the state");
     QTest::newRow("Mesen 2: value larger than it is") << mesen2With(withU32(data, 2399, 0x801)) << mesen
-                                                      << QStringLiteral("no memoryManager.internalRam value of 2048 bytes");
+                                                      << QStringLiteral("value memoryManager.internalRam holds 2049 bytes, not 2048");
     QTest::newRow("Mesen 2: value smaller than it is") << mesen2With(withU32(data, 2399, 0x7FF)) << mesen
-                                                       << QStringLiteral("a value's name holds byte 0xf8 at byte 4450 of the state");
+                                                       << QStringLiteral("value memoryManager.internalRam holds 2047 bytes, not 2048");
     QTest::newRow("Mesen 2: value looping") << mesen2With(withU32(data, 2399, 0xFFFFFFFB)) << mesen
                                             << QStringLiteral("value memoryManager.internalRam runs past the end of the state");
     QTest::newRow("Mesen 2: a value without a name") << mesen2With(data + mesen2Value("", "x")) << mesen
@@ -544,17 +545,20 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("Mesen 2: a space in a name") << mesen2With(withByte(data, 2375, ' ')) << mesen
                                                 << QStringLiteral("a value's name holds byte 0x20 at byte 2373 of the state");
     QTest::newRow("Mesen 2: no RAM") << mesen2With(withByte(data, 2390, 'X')) << mesen
-                                     << QStringLiteral("no memoryManager.internalRam value of 2048 bytes");
+                                     << QStringLiteral("no memoryManager.internalRam value");
     QTest::newRow("Mesen 2: no work RAM") << mesen2With(withByte(data, 8219, 'X')) << mesen
-                                          << QStringLiteral("no mapper.workRam value of 8192 bytes");
+                                          << QStringLiteral("no mapper.workRam or mapper.saveRam value");
     QTest::newRow("Mesen 2: two RAMs") << mesen2With(data + mesen2Value("memoryManager.internalRam", data.mid(2403, 0x800)))
                                        << mesen << QStringLiteral("two memoryManager.internalRam values");
     QTest::newRow("Mesen 2: two work RAMs") << mesen2With(data + mesen2Value("mapper.workRam", data.mid(8231, 0x2000)))
-                                            << mesen << QStringLiteral("two mapper.workRam values");
+                                            << mesen << QStringLiteral("two mapper.workRam or mapper.saveRam values");
     QTest::newRow("Mesen 2: work RAM and save RAM") << mesen2With(data + mesen2Value("mapper.saveRam", data.mid(8231, 0x2000)))
-                                                    << mesen << QStringLiteral("both mapper.workRam and mapper.saveRam hold 8192 bytes");
+                                                    << mesen << QStringLiteral("two mapper.workRam or mapper.saveRam values");
+    QTest::newRow("Mesen 2: work RAM of 4 KiB")
+        << mesen2With(data.left(8212) + mesen2Value("mapper.workRam", data.mid(8231, 0x1000)) + data.mid(8231 + 0x2000))
+        << mesen << QStringLiteral("value mapper.workRam or mapper.saveRam holds 4096 bytes, not 8192");
     QTest::newRow("Mesen 2: no values") << mesen2With(QByteArray()) << mesen
-                                        << QStringLiteral("no memoryManager.internalRam value of 2048 bytes");
+                                        << QStringLiteral("no memoryManager.internalRam value");
     QTest::newRow("Mesen 2, uncompressed: cut in a value") << mesen2Uncompressed(mss).chopped(1) << mesen
                                                            << QStringLiteral("value controlManager.controlDevices[0].state runs past the end of the state");
 }

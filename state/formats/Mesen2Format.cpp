@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveFormats.h"
 
+#include "ByteReader.h"
 #include "LittleEndian.h"
 #include "Zlib.h"
 
@@ -35,60 +36,6 @@ QString consoleName(quint32 type)
     return type < std::size(names) ? QLatin1String(names[type]) : QStringLiteral("console %1").arg(type);
 }
 
-// A cursor over bytes that never reads past their end; what it cannot read is
-// refused in the words the caller gives: a text, or a function that makes it only
-// when it is needed.
-class Reader
-{
-public:
-    explicit Reader(const QByteArray &bytes)
-        : m_bytes(bytes)
-    {
-    }
-
-    qint64 at() const { return m_at; }
-    qint64 left() const { return m_bytes.size() - m_at; }
-
-    template<typename Why>
-    quint32 u32(const Why &cutShort)
-    {
-        if (left() < 4)
-            throw FormatError(text(cutShort));
-        const quint32 value = u32At(m_bytes, m_at);
-        m_at += 4;
-        return value;
-    }
-
-    quint8 u8(const QString &cutShort)
-    {
-        if (left() < 1)
-            throw FormatError(cutShort);
-        return static_cast<quint8>(m_bytes[m_at++]);
-    }
-
-    // The next size bytes, which must lie inside.
-    template<typename Why>
-    QByteArrayView take(qint64 size, const Why &pastTheEnd)
-    {
-        if (size > left())
-            throw FormatError(text(pastTheEnd));
-        const QByteArrayView bytes = QByteArrayView(m_bytes).sliced(m_at, size);
-        m_at += size;
-        return bytes;
-    }
-
-private:
-    static QString text(const QString &why) { return why; }
-    template<typename Make>
-    static QString text(const Make &why)
-    {
-        return why();
-    }
-
-    const QByteArray &m_bytes;
-    qint64 m_at = 0;
-};
-
 // Where the console's data starts in file (its compression flag) and whether
 // the file holds it compressed.
 struct Header
@@ -99,86 +46,71 @@ struct Header
 
 Header walkHeader(const QByteArray &file)
 {
-    Reader r(file);
-    const QString cutShort = QStringLiteral("the header is cut short");
-    r.take(3, cutShort);
-    r.u32(cutShort); // the emulator's version: the format version says the layout
-    const quint32 version = r.u32(cutShort);
+    ByteReader r(file, QStringLiteral("the file"));
+    r.need(15, QStringLiteral("the header"));
+    r.skip(3);
+    r.u32(); // the emulator's version: the format version says the layout
+    const quint32 version = r.u32();
     if (version != FormatVersion)
         throw FormatError(QStringLiteral("an unknown format version %1").arg(version));
-    const quint32 console = r.u32(cutShort);
+    const quint32 console = r.u32();
     if (console != Nes)
         throw FormatError(QStringLiteral("a state of %1, not of the NES").arg(consoleName(console)));
-    for (int i = 0; i < 4; ++i)
-        r.u32(cutShort); // the screen's size, width, height and scale
-    const qint64 screen = r.u32(cutShort);
+    r.need(20, QStringLiteral("the screen's header"));
+    r.skip(16); // its size, width, height and scale
+    const qint64 screen = r.u32();
     if (screen > MaxScreen)
         throw FormatError(QStringLiteral("a screen of %1 compressed bytes").arg(screen));
-    r.take(screen, QStringLiteral("the screen runs past the end of the file"));
-    const qint64 name = r.u32(QStringLiteral("the ROM name's length is cut short"));
-    r.take(name, QStringLiteral("the ROM name runs past the end of the file"));
+    r.child(screen, QStringLiteral("the screen"));
+    r.need(4, QStringLiteral("the ROM name's length"));
+    r.child(r.u32(), QStringLiteral("the ROM name"));
     Header header;
-    header.flag = r.at();
-    const quint8 flag = r.u8(QStringLiteral("the file ends before the console's data"));
+    header.flag = r.pos();
+    r.need(1, QStringLiteral("the console's data"));
+    const quint8 flag = r.u8();
     if (flag > 1)
         throw FormatError(QStringLiteral("an unknown compression flag %1").arg(flag));
     header.compressed = flag == 1;
     return header;
 }
 
-struct Found
-{
-    std::optional<qint64> at;
-
-    void note(qint64 offset, QByteArrayView name)
-    {
-        if (at)
-            throw FormatError(QStringLiteral("two %1 values").arg(QLatin1String(name)));
-        at = offset;
-    }
-};
-
-// Walks the values from end to end, as Mesen 2 reads them.
+// Walks the values from end to end, as Mesen 2 reads them. A refusal's words are
+// made only when the reader refuses: a state holds hundreds of values.
 Layout walkValues(const QByteArray &data)
 {
-    Found ram;
-    Found workRam;
-    Found saveRam;
-    Reader r(data);
-    while (r.left() > 0) {
-        const qint64 start = r.at();
-        const qsizetype end = data.indexOf('\0', start);
-        if (end < 0)
-            throw FormatError(QStringLiteral("a value's name is cut short at byte %1 of the state").arg(start));
+    OneMemory ram(QStringLiteral("value"), QLatin1String(RamName), Status::ConsoleRamSize);
+    // The board's 8 KiB at $6000: work RAM, or save RAM where it has a battery;
+    // the other is empty.
+    OneMemory workRam(QStringLiteral("value"), QStringLiteral("%1 or %2").arg(QLatin1String(WorkRamName), QLatin1String(SaveRamName)),
+                      Status::WorkRamSize);
+    ByteReader r(data);
+    while (!r.atEnd()) {
+        const qint64 start = r.pos();
+        const qsizetype nul = data.indexOf('\0', start);
+        const qint64 end = nul < 0 ? data.size() : nul;
+        r.need(end + 1 - start, QStringLiteral("a value's name"));
         if (end == start)
             throw FormatError(QStringLiteral("a value without a name at byte %1 of the state").arg(start));
-        const QByteArrayView name = QByteArrayView(data).sliced(start, end - start);
+        const QByteArrayView name = r.bytes(end + 1 - start).chopped(1);
         for (const char c : name) {
             if (c <= ' ' || c >= 127)
                 throw FormatError(QStringLiteral("a value's name holds byte 0x%1 at byte %2 of the state")
                                       .arg(static_cast<unsigned char>(c), 2, 16, QLatin1Char('0'))
                                       .arg(start));
         }
-        r.take(name.size() + 1, QString());
-        const qint64 size = r.u32([&] { return QStringLiteral("the size of value %1 is cut short").arg(QLatin1String(name)); });
-        const qint64 value = r.at();
-        r.take(size, [&] { return QStringLiteral("value %1 runs past the end of the state").arg(QLatin1String(name)); });
-        if (name == RamName && size == Status::ConsoleRamSize)
-            ram.note(value, name);
-        else if (name == WorkRamName && size == Status::WorkRamSize)
-            workRam.note(value, name);
-        else if (name == SaveRamName && size == Status::WorkRamSize)
-            saveRam.note(value, name);
+        if (r.left() < 4)
+            r.need(4, QStringLiteral("the size of value %1").arg(QLatin1String(name)));
+        const qint64 size = r.u32();
+        if (size > r.left())
+            r.child(size, QStringLiteral("value %1").arg(QLatin1String(name)));
+        const qint64 value = r.pos();
+        r.skip(size);
+        if (name == RamName)
+            ram.found(value, size);
+        else if ((name == WorkRamName || name == SaveRamName) && size != 0)
+            workRam.found(value, size);
     }
-    if (!ram.at)
-        throw FormatError(QStringLiteral("no %1 value of %2 bytes").arg(QLatin1String(RamName)).arg(Status::ConsoleRamSize));
-    if (workRam.at && saveRam.at)
-        throw FormatError(QStringLiteral("both %1 and %2 hold %3 bytes")
-                              .arg(QLatin1String(WorkRamName), QLatin1String(SaveRamName))
-                              .arg(Status::WorkRamSize));
-    if (!workRam.at && !saveRam.at)
-        throw FormatError(QStringLiteral("no %1 value of %2 bytes").arg(QLatin1String(WorkRamName)).arg(Status::WorkRamSize));
-    return {*ram.at, workRam.at ? *workRam.at : *saveRam.at};
+    return layoutOf(ram, workRam);
 }
 
 class Mesen2Format : public SaveFormat
@@ -194,15 +126,15 @@ public:
         Decoded state;
         const qint64 data = header.flag + 1;
         if (header.compressed) {
-            Reader r(file);
-            r.take(data, QString());
-            const QString cutShort = QStringLiteral("the console's data header is cut short");
-            const qint64 size = r.u32(cutShort);
-            const qint64 stored = r.u32(cutShort);
+            ByteReader r(file, QStringLiteral("the file"));
+            r.skip(data);
+            r.need(8, QStringLiteral("the console's data header"));
+            const qint64 size = r.u32();
+            const qint64 stored = r.u32();
             if (stored != r.left())
                 throw FormatError(QStringLiteral("the header gives %1 compressed bytes, the file holds %2")
                                       .arg(stored).arg(r.left()));
-            state.bytes = Zlib::inflateExactly(r.take(stored, QString()), size);
+            state.bytes = Zlib::inflateExactly(r.bytes(stored), size);
             state.form = QStringLiteral("compressed");
         } else {
             state.bytes = file.mid(data);
