@@ -43,8 +43,7 @@ class Walk
 {
 public:
     Walk(const QByteArray &data, bool decoded)
-        : m_data(data)
-        , m_decoded(decoded)
+        : m_decoded(decoded)
     {
         ByteReader top(data, QStringLiteral("the data"));
         top.need(ChunkHeader, QStringLiteral("the NST chunk's header"));
@@ -112,7 +111,6 @@ private:
         }
     }
 
-    const QByteArray &m_data;
     const bool m_decoded;
     std::vector<qint64> m_headers;
     OneMemory m_ramFound{QStringLiteral("chunk"), QStringLiteral("CPU/RAM"), Status::ConsoleRamSize};
