@@ -81,7 +81,8 @@ Layout walkValues(const QByteArray &data)
     OneMemory ram(QStringLiteral("value"), QLatin1String(RamName), Status::ConsoleRamSize);
     // The board's 8 KiB at $6000: work RAM, or save RAM where it has a battery;
     // the other is empty.
-    OneMemory workRam(QStringLiteral("value"), QStringLiteral("%1 or %2").arg(QLatin1String(WorkRamName), QLatin1String(SaveRamName)),
+    OneMemory workRam(QStringLiteral("value"),
+                      QStringLiteral("%1 or %2").arg(QLatin1String(WorkRamName), QLatin1String(SaveRamName)),
                       Status::WorkRamSize);
     ByteReader r(data);
     while (!r.atEnd()) {
