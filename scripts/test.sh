@@ -13,8 +13,8 @@ cmake --build "$root/build-sanitize" --parallel "$(nproc)"
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DQUILLBORNE_FUZZ=ON
 cmake --build "$root/build-fuzz" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=xcb
-# Where the emulator cores lie beside the repository, the tests that need them fail
-# rather than skip when a core cannot run.
+# The emulator cores beside the clone (CI has them there): the tests that need
+# them then fail where a core cannot run, rather than skip.
 if [ -d "$root/../shared/emulators" ]; then
     export QUILLBORNE_REQUIRE_CORES=1
 fi
