@@ -19,9 +19,16 @@ struct Script
     QByteArray err;
 };
 
-inline Script runScript(const QString &script, const QStringList &arguments)
+// environment: NAME=value pairs added to the test's own.
+inline Script runScript(const QString &script, const QStringList &arguments, const QStringList &environment = {})
 {
     QProcess process;
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &pair : environment)
+            env.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(env);
+    }
     process.start(QStringLiteral("bash"), QStringList{script} + arguments);
     Script run;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit)

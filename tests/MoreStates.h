@@ -7,7 +7,7 @@
 
 #include <zlib.h>
 
-// Mednafen, RetroArch and Nestopia states for the tests: the fixtures the real
+// Mednafen, RetroArch, Nestopia and Mesen states for the tests: the fixtures the real
 // emulators made of the test cartridge, taken apart and put together here with
 // zlib's own calls, apart from the code under test.
 //
@@ -19,6 +19,20 @@
 //   13320. In the Nestopia data: console RAM from byte 56 (chunk CPU/RAM at 47,
 //   its flag at 55), work RAM from byte 4887 (chunk IMG/MPR/WRM at 4878, its flag
 //   at 4886); in the RetroArch state both 16 bytes later, 72 and 4903.
+// - RetroArch with FCEUmm (plain, or once the RZIP is undone; 13864 bytes):
+//   RASTATE, block MEM from byte 8 with FCE Ultra's data (13837 bytes: "FCS\xff",
+//   its 16-byte header, then the chunks) from byte 16, END at 13856. Console RAM
+//   from byte 109 (chunk RAM of section 1), work RAM from byte 5566 (chunk WRAM of
+//   section 16).
+// - Mesen 0.9's own state (25723 bytes), the data of RetroArch's Mesen core up to
+//   the end of its last part: header, then the parts' sizes at 66 (CPU), 128 (PPU),
+//   629 (memory manager), 2693 (APU), 3156 (control manager), 3342 (mapper) and
+//   25719 (HD audio). Console RAM from byte 645 (block size at 633, its array's at
+//   637, the RAM array's at 641); work RAM from byte 3375 (the mapper's second
+//   block at 3355, its work RAM array's size at 3371). RetroArch's Mesen state
+//   (plain, or once the RZIP is undone; 52248 bytes) holds that data from byte 16
+//   in a MEM block of 52224 bytes, zeros after it: both memories 16 bytes later,
+//   661 and 3391.
 // - Mesen 2 (10718 bytes): the screen's compressed size at byte 31, the screen
 //   from 35, the ROM name's length at 177, the name "status.nes" from 181, the
 //   compression flag 1 at 191, the data's size (23277) at 192, the compressed

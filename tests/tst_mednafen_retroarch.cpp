@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real emulators: Debian's Mednafen, RetroArch with the Nestopia core, and
-// Mesen 2's core from ../shared/emulators, make states of the test cartridge, and
-// load the states the editor wrote and save them again. Tests run under an X
-// server, as the Debian emulators need one.
+// The real emulators: Debian's Mednafen, RetroArch with the Nestopia core and with
+// the FCEUmm and Mesen cores of ../shared/emulators, and Mesen 2's core from there
+// too, make states of the test cartridge, and load the states the editor wrote and
+// save them again. Tests run under an X server, as the Debian emulators need one.
 #include "EditorFixture.h"
 #include "EmulatorRun.h"
 #include "ExampleStatus.h"
@@ -10,6 +10,8 @@
 #include "ProgramRun.h"
 #include "SaveStateFixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTest>
 
@@ -33,6 +35,12 @@ QByteArray memoriesOf(const QByteArray &file)
     if (state.startsWith("RASTATE\x01") && state.size() == 13328 && state.mid(63, 9) == QByteArray("RAM\0\x01\x08\0\0\0", 9)
         && state.mid(4894, 9) == QByteArray("WRM\0\x01\x20\0\0\0", 9))
         return state.mid(72, 0x800) + state.mid(4903, 0x2000);
+    if (state.startsWith("RASTATE\x01") && state.size() == 13864 && state.mid(16, 4) == "FCS\xff"
+        && state.mid(101, 8) == QByteArray("RAM\0\0\x08\0\0", 8) && state.mid(5558, 8) == QByteArray("WRAM\0\x20\0\0", 8))
+        return state.mid(109, 0x800) + state.mid(5566, 0x2000);
+    if (state.startsWith("RASTATE\x01") && state.size() == 52248 && state.mid(16, 3) == "MST" && state.mid(657, 4) == u32(0x800)
+        && state.mid(3387, 4) == u32(0x2000))
+        return state.mid(661, 0x800) + state.mid(3391, 0x2000);
     const QByteArray data = mesen2Parts(file).data;
     if (data.mid(2373, 30) == QByteArray("memoryManager.internalRam\0\0\x08\0\0", 30)
         && data.mid(8212, 19) == QByteArray("mapper.workRam\0\0\x20\0\0", 19))
@@ -45,34 +53,43 @@ bool isMesen2(const QString &script)
     return script.startsWith(QLatin1String("mesen2"));
 }
 
-// Where Mesen 2's core lies: not in Debian, but beside the repository.
+// Where the cores that Debian does not package lie: beside the clone, or where
+// QUILLBORNE_SHARED_EMULATORS says.
 QString sharedEmulators()
 {
     const QString named = qEnvironmentVariable("QUILLBORNE_SHARED_EMULATORS");
     return named.isEmpty() ? QStringLiteral(QUILLBORNE_SHARED_EMULATORS) : named;
 }
 
-// Why Mesen 2's core cannot run here; empty when it can.
-QString mesen2Missing()
+// The environment that has the scripts run RetroArch with core (empty: Nestopia,
+// which Debian packages). The other cores come from QUILLBORNE_SHARED_EMULATORS,
+// or from ../shared/emulators beside the clone; where neither holds the core the
+// test is skipped, unless QUILLBORNE_REQUIRE_CORES is set (scripts/test.sh sets it
+// where that folder exists): then it fails.
+QStringList coreEnvironment(const QString &core, QString *missing)
 {
-    const QString core = sharedEmulators() + QStringLiteral("/libMesenCore.so");
-    return QFile::exists(core) ? QString() : QStringLiteral("Mesen 2's core is not at %1").arg(core);
+    // Set, even empty, so that the caller's own RETROARCH_CORE never picks the core.
+    if (core.isEmpty())
+        return {QStringLiteral("RETROARCH_CORE=")};
+    const QString folder = sharedEmulators();
+    const QString path = QDir::cleanPath(folder + QLatin1Char('/') + core);
+    if (!QFileInfo(path).isFile())
+        *missing = QStringLiteral("no %1 (set QUILLBORNE_SHARED_EMULATORS to the folder of the emulator cores)").arg(path);
+    return {QStringLiteral("RETROARCH_CORE=") + path};
 }
+
+#define NEED_CORE(core, environment)                                                                                   \
+    QString missing;                                                                                                   \
+    const QStringList environment = coreEnvironment(core, &missing);                                                  \
+    if (!missing.isEmpty()) {                                                                                          \
+        if (qEnvironmentVariableIsSet("QUILLBORNE_REQUIRE_CORES"))                                                     \
+            QFAIL(qPrintable(missing));                                                                                \
+        QSKIP(qPrintable(missing));                                                                                    \
+    }
 
 enum class Edit { CommandLine, Window };
 
 } // namespace
-
-// A row of Mesen 2 without its core is skipped, unless QUILLBORNE_REQUIRE_CORES
-// says that the core must be there (scripts/test.sh, where ../shared/emulators is).
-#define NEED_CORE(script)                                                      \
-    do {                                                                       \
-        if (isMesen2(script) && !mesen2Missing().isEmpty()) {                  \
-            if (qEnvironmentVariableIntValue("QUILLBORNE_REQUIRE_CORES"))      \
-                QFAIL(qPrintable(mesen2Missing()));                            \
-            QSKIP(qPrintable(mesen2Missing()));                                \
-        }                                                                      \
-    } while (false)
 
 Q_DECLARE_METATYPE(Edit)
 
@@ -100,16 +117,24 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus_data()
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("form");
     QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("core"); // from ../shared/emulators: RetroArch's, or Mesen 2's
     QTest::newRow("Mednafen, gzip") << QStringLiteral("mednafen-save.sh") << QStringLiteral("gzip")
-                                    << QByteArray("Mednafen, compressed\n");
+                                    << QByteArray("Mednafen, compressed\n") << QString();
     QTest::newRow("Mednafen, raw") << QStringLiteral("mednafen-save.sh") << QStringLiteral("raw")
-                                   << QByteArray("Mednafen, uncompressed\n");
+                                   << QByteArray("Mednafen, uncompressed\n") << QString();
     QTest::newRow("RetroArch, RZIP") << QStringLiteral("retroarch-save.sh") << QStringLiteral("compressed")
-                                     << QByteArray("RetroArch, compressed\n");
+                                     << QByteArray("RetroArch, compressed\n") << QString();
     QTest::newRow("RetroArch, plain") << QStringLiteral("retroarch-save.sh") << QStringLiteral("plain")
-                                      << QByteArray("RetroArch, uncompressed\n");
+                                      << QByteArray("RetroArch, uncompressed\n") << QString();
+    for (const auto &[core, file] : {std::pair{"FCEUmm", "fceumm_libretro.so"}, std::pair{"Mesen", "mesen_libretro.so"}}) {
+        const QString library = QLatin1String(file);
+        QTest::addRow("RetroArch with %s, RZIP", core) << QStringLiteral("retroarch-save.sh") << QStringLiteral("compressed")
+                                                       << QByteArray("RetroArch, compressed\n") << library;
+        QTest::addRow("RetroArch with %s, plain", core) << QStringLiteral("retroarch-save.sh") << QStringLiteral("plain")
+                                                        << QByteArray("RetroArch, uncompressed\n") << library;
+    }
     QTest::newRow("Mesen 2") << QStringLiteral("mesen2-save.sh") << QStringLiteral("compressed")
-                             << QByteArray("Mesen 2, compressed\n");
+                             << QByteArray("Mesen 2, compressed\n") << QStringLiteral("libMesenCore.so");
 }
 
 // States the installed emulators make now, not only the ones kept in the repository.
@@ -118,10 +143,11 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus()
     QFETCH(QString, script);
     QFETCH(QString, form);
     QFETCH(QByteArray, format);
-    NEED_CORE(script);
+    QFETCH(QString, core);
+    NEED_CORE(core, environment);
     QTemporaryDir dir;
     const QString state = dir.filePath(QStringLiteral("status.state"));
-    const Script save = runScript(QStringLiteral(QUILLBORNE_EMULATORS "/") + script, {cartridge(), state, form});
+    const Script save = runScript(QStringLiteral(QUILLBORNE_EMULATORS "/") + script, {cartridge(), state, form}, environment);
     QVERIFY2(save.exitCode == 0, save.err.constData());
 
     const QByteArray memories = memoriesOf(fileBytes(state));
@@ -148,6 +174,7 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
     QTest::addColumn<int>("entry"); // of the Load dialog
     QTest::addColumn<QString>("format");
     QTest::addColumn<Edit>("edit");
+    QTest::addColumn<QString>("core"); // from ../shared/emulators: RetroArch's, or Mesen 2's
 
     // The files the edit must give, whole: lives 9, coins 77, item 3 P-Wing.
     QTest::addColumn<QByteArray>("edited");
@@ -164,31 +191,50 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
     const QByteArray mesen2 = fixture(QStringLiteral("mesen2/status.mss"));
     const Mesen2Parts mesen2State = mesen2Parts(mesen2);
     const QByteArray mesen2Plain = mesen2Uncompressed(mesen2);
+    const QString mesen2Core = QStringLiteral("libMesenCore.so");
     // Nestopia's compressed memory chunks stay out: Debian's Nestopia core is built
     // without zlib and loads none (tst_moreformats covers them).
     for (const Edit edit : {Edit::CommandLine, Edit::Window}) {
         const char *how = edit == Edit::CommandLine ? "--set" : "Save in the window";
         QTest::addRow("Mednafen, gzip, %s", how) << gzip << QStringLiteral("status.mc0") << QStringLiteral("mednafen-resave.sh")
-                                                 << 3 << QStringLiteral("Mednafen, compressed") << edit
+                                                 << 3 << QStringLiteral("Mednafen, compressed") << edit << QString()
                                                  << gzipped(withEdits(gunzipped(gzip), 386, 6087));
         QTest::addRow("Mednafen, raw, %s", how) << raw << QStringLiteral("status.mca") << QStringLiteral("mednafen-resave.sh")
-                                                << 6 << QStringLiteral("Mednafen, uncompressed") << edit
+                                                << 6 << QStringLiteral("Mednafen, uncompressed") << edit << QString()
                                                 << withEdits(raw, 386, 6087);
         QTest::addRow("RetroArch, RZIP, %s", how) << rzip << QStringLiteral("status.state.auto")
                                                   << QStringLiteral("retroarch-resave.sh") << 4
-                                                  << QStringLiteral("RetroArch, compressed") << edit
+                                                  << QStringLiteral("RetroArch, compressed") << edit << QString()
                                                   << rzipped(withEdits(unrzipped(rzip), 72, 4903));
         QTest::addRow("RetroArch, plain, %s", how) << plain << QStringLiteral("status.state1")
                                                    << QStringLiteral("retroarch-resave.sh") << 1
-                                                   << QStringLiteral("RetroArch, uncompressed") << edit
+                                                   << QStringLiteral("RetroArch, uncompressed") << edit << QString()
                                                    << withEdits(plain, 72, 4903);
+        const QByteArray fceumm = fixture(QStringLiteral("retroarch/fceumm.state"));
+        const QByteArray fceummPlain = fixture(QStringLiteral("retroarch/fceumm-plain.state"));
+        const QByteArray mesen = fixture(QStringLiteral("retroarch/mesen.state"));
+        const QByteArray mesenPlain = fixture(QStringLiteral("retroarch/mesen-plain.state"));
+        const QString fceummCore = QStringLiteral("fceumm_libretro.so");
+        const QString mesenCore = QStringLiteral("mesen_libretro.so");
+        QTest::addRow("RetroArch with FCEUmm, RZIP, %s", how)
+            << fceumm << QStringLiteral("status.state.auto") << QStringLiteral("retroarch-resave.sh") << 4
+            << QStringLiteral("RetroArch, compressed") << edit << fceummCore << rzipped(withEdits(unrzipped(fceumm), 109, 5566));
+        QTest::addRow("RetroArch with FCEUmm, plain, %s", how)
+            << fceummPlain << QStringLiteral("status.state1") << QStringLiteral("retroarch-resave.sh") << 1
+            << QStringLiteral("RetroArch, uncompressed") << edit << fceummCore << withEdits(fceummPlain, 109, 5566);
+        QTest::addRow("RetroArch with Mesen, RZIP, %s", how)
+            << mesen << QStringLiteral("status.state.auto") << QStringLiteral("retroarch-resave.sh") << 4
+            << QStringLiteral("RetroArch, compressed") << edit << mesenCore << rzipped(withEdits(unrzipped(mesen), 661, 3391));
+        QTest::addRow("RetroArch with Mesen, plain, %s", how)
+            << mesenPlain << QStringLiteral("status.state1") << QStringLiteral("retroarch-resave.sh") << 1
+            << QStringLiteral("RetroArch, uncompressed") << edit << mesenCore << withEdits(mesenPlain, 661, 3391);
         // Compressed again with zlib, which Mesen 2 reads as its own miniz's.
         QTest::addRow("Mesen 2, %s", how) << mesen2 << QStringLiteral("status_1.mss") << QStringLiteral("mesen2-resave.sh")
-                                          << 6 << QStringLiteral("Mesen 2, compressed") << edit
+                                          << 6 << QStringLiteral("Mesen 2, compressed") << edit << mesen2Core
                                           << mesen2File(mesen2State.header, withEdits(mesen2State.data, 2403, 8231));
         QTest::addRow("Mesen 2, uncompressed, %s", how) << mesen2Plain << QStringLiteral("status_2.mss")
                                                         << QStringLiteral("mesen2-resave.sh") << 6
-                                                        << QStringLiteral("Mesen 2, uncompressed") << edit
+                                                        << QStringLiteral("Mesen 2, uncompressed") << edit << mesen2Core
                                                         << withEdits(mesen2Plain, 192 + 2403, 192 + 8231);
     }
 }
@@ -205,8 +251,9 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
     QFETCH(QString, format);
     QFETCH(Edit, edit);
     QFETCH(QByteArray, edited);
+    QFETCH(QString, core);
+    NEED_CORE(core, environment);
     QVERIFY(!original.isEmpty());
-    NEED_CORE(resave);
     SaveStateFixture file(0, name);
     file.write(original);
 
@@ -230,7 +277,7 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
     QCOMPARE(file.bytes(), edited);
 
     const QString again = file.path() + QStringLiteral(".again");
-    const Script run = runScript(QStringLiteral(QUILLBORNE_EMULATORS "/") + resave, {cartridge(), file.path(), again});
+    const Script run = runScript(QStringLiteral(QUILLBORNE_EMULATORS "/") + resave, {cartridge(), file.path(), again}, environment);
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QByteArray before = memoriesOf(original);
     QCOMPARE(before.size(), 0x2800);

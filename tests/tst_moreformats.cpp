@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Mednafen, RetroArch, Nestopia and Mesen 2 states through the format layer: the states the
+// FCEUX, Mednafen, RetroArch (Nestopia, FCEUmm and Mesen cores), Nestopia, Mesen
+// and Mesen 2 states through the format layer: the states the
 // real emulators made, walked to the offsets written out here; written back in the
 // emulators' own forms; and refused, with nothing written, when any layer of them
 // does not hold together.
+#include "FceuxStates.h"
 #include "MoreStates.h"
 #include "SaveStateFixture.h"
 #include "StatusFile.h"
@@ -84,6 +86,65 @@ QByteArray retroArchPlain()
     return fixture(QStringLiteral("retroarch/status-plain.state"));
 }
 
+QByteArray fceummRzip()
+{
+    return fixture(QStringLiteral("retroarch/fceumm.state"));
+}
+
+QByteArray fceummPlain()
+{
+    return fixture(QStringLiteral("retroarch/fceumm-plain.state"));
+}
+
+QByteArray mesenRzip()
+{
+    return fixture(QStringLiteral("retroarch/mesen.state"));
+}
+
+QByteArray mesenPlain()
+{
+    return fixture(QStringLiteral("retroarch/mesen-plain.state"));
+}
+
+QByteArray mesen()
+{
+    return fixture(QStringLiteral("mesen/status.mst"));
+}
+
+// In the mapper's second block, after the work RAM: the save RAM's array (its
+// size at 11567), the nametable RAM's (2 KiB), the CPU pages' offsets (from byte
+// 21819, 256 × i32) and the PPU pages' (64 × i32), then the CPU pages' kinds of
+// memory (from byte 23107, 256 × i32: 0 ROM, 1 save RAM, 2 work RAM).
+constexpr qsizetype mesenSaveRam = 11571;
+constexpr qsizetype mesenPrgTypes = 23107;
+
+// The cartridge's RAM as a cartridge with a battery keeps it: the work RAM's
+// bytes in the save RAM array, zeros in the work RAM array, and the memory map's
+// pages at $6000-$7FFF on the save RAM.
+QByteArray mesenWithSaveRam()
+{
+    QByteArray state = mesen();
+    state.replace(mesenSaveRam, 0x2000, state.mid(3375, 0x2000));
+    state.replace(3375, 0x2000, QByteArray(0x2000, '\0'));
+    for (int page = 0x60; page < 0x80; ++page)
+        state = withU32(state, mesenPrgTypes + page * 4, 1);
+    return state;
+}
+
+// A plain FCEUX state whose header tells the truth about payload, however broken.
+QByteArray plainState(const QByteArray &payload)
+{
+    return Fceux::file(payload, false);
+}
+
+// Mednafen's older magic in place of "MDFNSVST" and the time after it.
+QByteArray mednafenOldMagic()
+{
+    QByteArray state = mednafenRaw();
+    state.replace(0, 16, "MEDNAFENSVESTATE");
+    return state;
+}
+
 // The Nestopia data in the plain RetroArch fixture, as a Nestopia file.
 QByteArray nestopiaPlain()
 {
@@ -114,6 +175,8 @@ private Q_SLOTS:
     void damagedStatesAreRefused();
     void startsLikeAStateIsNeverReadAsNesten_data();
     void startsLikeAStateIsNeverReadAsNesten();
+    void sharesOnlyTheFirstLettersIsNesten_data();
+    void sharesOnlyTheFirstLettersIsNesten();
     void compressedStatesAreReplacedWhole_data();
     void compressedStatesAreReplacedWhole();
     void uncompressedStatesArePatchedInPlace_data();
@@ -187,6 +250,32 @@ void TestMoreFormats::statesAreWalked_data()
     QTest::newRow("Nestopia, RZIP") << rzipped(nestopiaState(true, true)) << QStringLiteral("RetroArch") << qint64(56)
                                     << qint64(4887) << qint64(-1) << QStringLiteral("compressed")
                                     << nestopiaDecoded(true, true);
+    QTest::newRow("Mednafen, older magic") << mednafenOldMagic() << QStringLiteral("Mednafen") << qint64(386)
+                                           << qint64(6087) << qint64(0) << QStringLiteral("uncompressed")
+                                           << mednafenOldMagic();
+    // FCE Ultra's chunks, as in FCEUX's older states, and Mesen's parts, as in its
+    // .mst files, inside RetroArch's blocks.
+    QTest::newRow("RetroArch with FCEUmm, RZIP") << fceummRzip() << QStringLiteral("RetroArch") << qint64(109)
+                                                 << qint64(5566) << qint64(-1) << QStringLiteral("compressed")
+                                                 << fceummPlain();
+    QTest::newRow("RetroArch with FCEUmm, plain") << fceummPlain() << QStringLiteral("RetroArch") << qint64(109)
+                                                  << qint64(5566) << qint64(0) << QStringLiteral("uncompressed")
+                                                  << fceummPlain();
+    QTest::newRow("RetroArch with Mesen, RZIP") << mesenRzip() << QStringLiteral("RetroArch") << qint64(661)
+                                                << qint64(3391) << qint64(-1) << QStringLiteral("compressed")
+                                                << mesenPlain();
+    QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << QStringLiteral("RetroArch") << qint64(661)
+                                                 << qint64(3391) << qint64(0) << QStringLiteral("uncompressed")
+                                                 << mesenPlain();
+    QTest::newRow("Mesen") << mesen() << QStringLiteral("Mesen") << qint64(645) << qint64(3375) << qint64(0)
+                           << QStringLiteral("uncompressed") << mesen();
+    QTest::newRow("Mesen, save RAM at $6000") << mesenWithSaveRam() << QStringLiteral("Mesen") << qint64(645)
+                                              << qint64(mesenSaveRam) << qint64(0) << QStringLiteral("uncompressed")
+                                              << mesenWithSaveRam();
+    // Mesen's own state with zeros after it, as RetroArch's core hands it over.
+    const QByteArray padded = mesen() + QByteArray(100, '\0');
+    QTest::newRow("Mesen, zeros after its parts") << padded << QStringLiteral("Mesen") << qint64(645) << qint64(3375)
+                                                  << qint64(0) << QStringLiteral("uncompressed") << padded;
 }
 
 void TestMoreFormats::statesAreWalked()
@@ -246,6 +335,17 @@ void TestMoreFormats::encodedAsTheEmulatorsDo_data()
     QTest::newRow("Nestopia, compressed") << nestopiaState(true, true) << qint64(56 + 0x736)
                                           << nestopiaData(ramChunk, workRamChunk);
     QTest::newRow("Nestopia, plain") << nestopiaPlain() << qint64(56 + 0x736) << withByte(nestopiaPlain(), 56 + 0x736, 9);
+    QCOMPARE(rzipped(fceummPlain()), fceummRzip());
+    QCOMPARE(rzipped(mesenPlain()), mesenRzip());
+    QTest::newRow("RetroArch with FCEUmm, RZIP") << fceummRzip() << qint64(109 + 0x736)
+                                                 << rzipped(withByte(fceummPlain(), 109 + 0x736, 9));
+    QTest::newRow("RetroArch with FCEUmm, plain") << fceummPlain() << qint64(109 + 0x736)
+                                                  << withByte(fceummPlain(), 109 + 0x736, 9);
+    QTest::newRow("RetroArch with Mesen, RZIP") << mesenRzip() << qint64(661 + 0x736)
+                                                << rzipped(withByte(mesenPlain(), 661 + 0x736, 9));
+    QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << qint64(661 + 0x736)
+                                                 << withByte(mesenPlain(), 661 + 0x736, 9);
+    QTest::newRow("Mesen") << mesen() << qint64(645 + 0x736) << withByte(mesen(), 645 + 0x736, 9);
     // Mesen 2 compresses with miniz, whose bytes zlib does not make again: its
     // state comes back as the same data, compressed by zlib at Mesen 2's level 1,
     // behind the same header.
@@ -278,7 +378,83 @@ void TestMoreFormats::damagedStatesAreRefused_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("format");
-    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("why"); // empty: any reason
+
+    // FCEUX's own states, made up here (FceuxStates.h): every layer that can lie.
+    {
+        const QString fceux = QStringLiteral("FCEUX");
+        const QByteArray payload = Fceux::payload();
+        const QByteArray plain = Fceux::file(payload, false);
+        const QByteArray compressed = Fceux::file(payload, true);
+        const qsizetype size = payload.size();
+
+        QTest::newRow("FCEUX: header cut short") << plain.left(15) << fceux << QStringLiteral("the header is cut short");
+        QTest::newRow("FCEUX: payload size too large") << withU32(plain, 4, quint32(size + 1))
+                                                << fceux << QStringLiteral("the header gives %1 bytes of state, the file holds %2")
+                                                       .arg(size + 1).arg(size);
+        QTest::newRow("FCEUX: payload size too small") << withU32(plain, 4, quint32(size - 1))
+                                                << fceux << QStringLiteral("the header gives %1 bytes of state, the file holds %2")
+                                                       .arg(size - 1).arg(size);
+        QTest::newRow("FCEUX: file cut short") << plain.left(plain.size() - 1)
+                                        << fceux << QStringLiteral("the header gives %1 bytes of state, the file holds %2")
+                                               .arg(size).arg(size - 1);
+        const qsizetype stream = compressed.size() - 16;
+        QTest::newRow("FCEUX: compressed size too large")
+            << withU32(compressed, 12, quint32(stream + 1))
+            << fceux << QStringLiteral("the header gives %1 compressed bytes, the file holds %2").arg(stream + 1).arg(stream);
+        QTest::newRow("FCEUX: compressed file cut short")
+            << compressed.left(compressed.size() - 1)
+            << fceux << QStringLiteral("the header gives %1 compressed bytes, the file holds %2").arg(stream).arg(stream - 1);
+        QTest::newRow("FCEUX: stream inflates to less than stated")
+            << withU32(compressed, 4, quint32(size + 1))
+            << fceux << QStringLiteral("the compressed data holds %1 bytes, not the stated %2").arg(size).arg(size + 1);
+        QTest::newRow("FCEUX: stream inflates to more than stated")
+            << withU32(compressed, 4, quint32(size - 1))
+            << fceux << QStringLiteral("the compressed data holds more than the stated %1 bytes").arg(size - 1);
+        QTest::newRow("FCEUX: a flipped byte in the stream's header")
+            << withByte(compressed, 17, compressed[17] ^ 0x01) << fceux << QStringLiteral("the compressed data is damaged");
+        QTest::newRow("FCEUX: a flipped byte in the stream's checksum")
+            << withByte(compressed, compressed.size() - 1, compressed[compressed.size() - 1] ^ 0x01)
+            << fceux << QStringLiteral("the compressed data is damaged");
+        QTest::newRow("FCEUX: stream cut short, sizes to match")
+            << withU32(compressed.left(compressed.size() - 5), 12, quint32(stream - 5))
+            << fceux << QStringLiteral("the compressed data ends early");
+        QTest::newRow("FCEUX: gigabytes stated") << withU32(compressed, 4, 0xF0000000u)
+                                          << fceux << QStringLiteral("a stated size of 4026531840 bytes");
+        QTest::newRow("FCEUX: a file over 8 MiB") << plainState(payload + QByteArray(8 * 1024 * 1024, '\0'))
+                                           << fceux << QStringLiteral("larger than 8 MiB");
+
+        // Payloads that do not hold together, each behind a header that tells their size.
+        QTest::newRow("FCEUX: section header cut short") << plainState(payload + QByteArray(3, '\x01'))
+                                                  << fceux << QStringLiteral("a section header is cut short at byte %1 of the state").arg(size);
+        QTest::newRow("FCEUX: section past the payload") << plainState(payload.left(size - 1))
+                                                  << fceux << QStringLiteral("section 16 runs past the end of the state");
+        // Chunk X (bytes 24-32) claims more than its section holds, or so much that
+        // 32-bit sums would come back round to it.
+        QTest::newRow("FCEUX: chunk past its section") << plainState(withU32(payload, 28, 0x800))
+                                                << fceux << QStringLiteral("chunk ???? runs past the end of section 1");
+        QTest::newRow("FCEUX: chunk looping") << plainState(withU32(payload, 28, 0xFFFFFFF7u))
+                                       << fceux << QStringLiteral("chunk X runs past the end of section 1");
+        // Section 2's body is cut to 3 bytes, which leaves no room for a chunk header.
+        QByteArray shortChunk = Fceux::section(1, payload.mid(5, 2084)) + Fceux::section(2, QByteArray(3, '\0'))
+            + payload.mid(2115);
+        QTest::newRow("FCEUX: chunk header cut short") << plainState(shortChunk)
+                                                << fceux << QStringLiteral("a chunk header is cut short at byte 2094 of section 2");
+        // Cut at each boundary of a section or chunk header, behind a header that
+        // tells the new size: refused, whatever the walk then finds wrong first.
+        for (const int cut : {1, 5, 13, 15, 33, 41, 2089, 2094, 2115, 4176, 4181, 4437, 4442, 4450, 12642, 12650})
+            QTest::addRow("FCEUX: cut at byte %d", cut) << plainState(payload.left(cut)) << fceux << QString();
+        QTest::newRow("FCEUX: no RAM chunk") << plainState(withByte(payload, 35, 'N'))
+                                      << fceux << QStringLiteral("no RAM chunk");
+        QTest::newRow("FCEUX: RAM chunk of another size")
+            << plainState(Fceux::section(1, Fceux::chunk("RAM", QByteArray(0x7FF, '\0'))) + payload.mid(2089))
+            << fceux << QStringLiteral("chunk RAM holds 2047 bytes, not 2048");
+        QTest::newRow("FCEUX: no WRAM chunk") << plainState(withByte(payload, 4442, 'X'))
+                                       << fceux << QStringLiteral("no WRAM chunk");
+        QTest::newRow("FCEUX: two RAM chunks") << plainState(payload.left(2089) + Fceux::section(1, Fceux::chunk("RAM", Fceux::consoleRam()))
+                                                      + payload.mid(2089))
+                                        << fceux << QStringLiteral("two RAM chunks");
+    }
 
     const QString mednafen = QStringLiteral("Mednafen");
     const QByteArray raw = mednafenRaw();
@@ -384,7 +560,8 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("RZIP: the last chunk missing") << fourChunks.left(fourChunks.size() - 4 - zlibStream(plain.mid(12288), 6).size())
                                                   << retroArch << QStringLiteral("the header of RZIP chunk 4 is cut short at byte 5688 of the file");
     QTest::newRow("RZIP: not a state") << rzipped("hello") << retroArch
-                                       << QStringLiteral("the core's data is not Nestopia's, the one core Quillborne knows");
+                                       << QStringLiteral("the RZIP-compressed state holds the data of a core that "
+                                                         "Quillborne does not serve; it serves Nestopia, FCEUmm and Mesen");
 
     QTest::newRow("RASTATE: header cut short") << QByteArray("RASTATE") << retroArch
                                                << QStringLiteral("the RASTATE header is cut short at byte 0 of the state");
@@ -408,7 +585,8 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("RASTATE: two MEM") << plain.left(13320) + plain.mid(8, 13312) + plain.mid(13320) << retroArch
                                       << QStringLiteral("two MEM blocks");
     QTest::newRow("RASTATE: another core's data") << withByte(plain, 16, 'X') << retroArch
-                                                  << QStringLiteral("the core's data is not Nestopia's, the one core Quillborne knows");
+                                                  << QStringLiteral("RetroArch's MEM block holds the data of a core that "
+                                                                    "Quillborne does not serve; it serves Nestopia, FCEUmm and Mesen");
 
     // Nestopia's chunks, in a Nestopia file (bytes as in the plain fixture, less 16).
     const QString nestopia = QStringLiteral("Nestopia");
@@ -472,94 +650,161 @@ void TestMoreFormats::damagedStatesAreRefused_data()
                                         chunk("WRM", "\x01" + zlibStream(nestopiaWorkRam().left(100), 9)))))
         << retroArch << QStringLiteral("chunk WRM: the compressed data holds 100 bytes, not the stated 8192");
 
+    // FCE Ultra's chunks inside RetroArch's layers, read by FCEUX's walk.
+    const QByteArray fceumm = fceummPlain();
+    QTest::newRow("RetroArch with FCEUmm: MEM smaller than its data") << withU32(fceumm, 12, 13836) << retroArch
+        << QStringLiteral("the header gives 13821 bytes of state, the file holds 13820");
+    QTest::newRow("RetroArch with FCEUmm: FCE Ultra's size lying") << withU32(fceumm, 20, 13822) << retroArch
+        << QStringLiteral("the header gives 13822 bytes of state, the file holds 13821");
+    QTest::newRow("RetroArch with FCEUmm: section 1 lying") << withU32(fceumm, 33, 2121) << retroArch
+        << QStringLiteral("a chunk header is cut short at byte 2125 of section 1");
+    QTest::newRow("RetroArch with FCEUmm: chunk RAM lying") << withU32(fceumm, 105, 0x801) << retroArch
+        << QStringLiteral("chunk RAM runs past the end of section 1");
+    QTest::newRow("RetroArch with FCEUmm: chunk WRAM lying") << withU32(fceumm, 5562, 0x1FFF) << retroArch
+        << QStringLiteral("chunk WRAM holds 8191 bytes, not 8192");
+    QTest::newRow("RetroArch with FCEUmm: a flipped byte in the RZIP stream")
+        << withByte(fceummRzip(), 40, fceummRzip()[40] ^ 0x01) << retroArch << QString();
+    QTest::newRow("RetroArch with Mesen: a flipped byte in the RZIP stream")
+        << withByte(mesenRzip(), 40, mesenRzip()[40] ^ 0x01) << retroArch << QString();
+    QTest::newRow("RetroArch with Mesen: a part lying") << withU32(mesenPlain(), 16 + 2693, 460) << retroArch
+        << QStringLiteral("the header of block 2 of part APU is cut short at byte 3156 of part APU");
+    QTest::newRow("RetroArch with Mesen: bytes after its parts") << withByte(mesenPlain(), 16 + 25723, 1) << retroArch
+        << QStringLiteral("26501 bytes follow part HD audio");
+
+    // Mesen's own states: every size lying, cut at every boundary, versions unknown.
+    const QString mesenName = QStringLiteral("Mesen");
+    const QByteArray mst = mesen();
+    QTest::newRow("Mesen: header cut short") << mst.left(10) << mesenName
+                                             << QStringLiteral("the header is cut short at byte 0 of the data");
+    QTest::newRow("Mesen: another format version") << withU32(mst, 7, 12) << mesenName
+                                                   << QStringLiteral("an unknown format version 12");
+    QTest::newRow("Mesen: Mesen 2's version") << withU32(mst, 3, 0x020101) << mesenName
+                                              << QStringLiteral("an unknown emulator version 2.1.1");
+    QTest::newRow("Mesen: the ROM's name past the end") << withU32(mst, 54, 0xFFFFFFF0) << mesenName
+                                                        << QStringLiteral("the ROM's name runs past the end of the data");
+    QTest::newRow("Mesen: the ROM's name shorter than it is") << withU32(mst, 54, 7) << mesenName << QString();
+    QTest::newRow("Mesen: the ROM's name longer than it is") << withU32(mst, 54, 9) << mesenName << QString();
+    const char *parts[] = {"CPU", "PPU", "memory manager", "APU", "control manager", "mapper", "HD audio"};
+    const int partAt[] = {66, 128, 629, 2693, 3156, 3342, 25719};
+    for (int i = 0; i < 7; ++i) {
+        const quint32 size = qFromLittleEndian<quint32>(mst.constData() + partAt[i]);
+        QTest::addRow("Mesen: part %s larger than it is", parts[i]) << withU32(mst, partAt[i], size + 1) << mesenName << QString();
+        if (size > 0)
+            QTest::addRow("Mesen: part %s smaller than it is", parts[i]) << withU32(mst, partAt[i], size - 1) << mesenName << QString();
+        QTest::addRow("Mesen: part %s looping", parts[i]) << withU32(mst, partAt[i], 0xFFFFFFFC) << mesenName << QString();
+    }
+    QTest::newRow("Mesen: a block and its array disagree") << withU32(mst, 633, 2053) << mesenName
+        << QStringLiteral("block 1 of part memory manager gives 2053 bytes and its array 2052");
+    QTest::newRow("Mesen: a block past its part") << withU32(withU32(mst, 633, 2053), 637, 2053) << mesenName
+        << QStringLiteral("block 1 of part memory manager runs past the end of part memory manager");
+    QTest::newRow("Mesen: the RAM array past its block") << withU32(mst, 641, 0x801) << mesenName
+        << QStringLiteral("array internal RAM runs past the end of block 1 of part memory manager");
+    QTest::newRow("Mesen: the RAM array short") << withU32(mst, 641, 0x7FF) << mesenName
+        << QStringLiteral("array internal RAM holds 2047 bytes, not 2048");
+    QTest::newRow("Mesen: the work RAM array lying") << withU32(mst, 3371, 0x1FFF) << mesenName << QString();
+    QTest::newRow("Mesen: the work RAM array past its block") << withU32(mst, 3371, 0x7FFFFFFF) << mesenName
+        << QStringLiteral("array work RAM runs past the end of block 2 of part mapper");
+    // The map's kind of memory at $6000 (page 0x60): ROM.
+    const qsizetype types = mesenPrgTypes;
+    QTest::newRow("Mesen: ROM at $6000") << withU32(mst, types + 0x60 * 4, 0) << mesenName
+        << QStringLiteral("the mapper puts no 8 KiB of its RAM at $6000");
+    QTest::newRow("Mesen: save RAM at $6000, work RAM after it") << withU32(mst, types + 0x60 * 4, 1) << mesenName
+        << QStringLiteral("the mapper puts no 8 KiB of its RAM at $6000");
+    QTest::newRow("Mesen: $6000 mapped to the RAM's second page") << withU32(mst, 21819 + 0x60 * 4, 0x100) << mesenName
+        << QStringLiteral("the mapper puts no 8 KiB of its RAM at $6000");
+    QTest::newRow("Mesen: bytes after its parts") << mst + "x" << mesenName << QStringLiteral("1 byte follows part HD audio");
+    for (const int cut : {3, 7, 11, 54, 58, 66, 70, 124, 128, 629, 633, 641, 645, 2693, 3156, 3342, 3346, 3355, 3363,
+                          3371, 3375, 11567, 25719, 25722})
+        QTest::addRow("Mesen: cut at byte %d", cut) << mst.left(cut) << mesenName << QString();
+
     // Mesen 2: the header (offsets as in MoreStates.h), then the values.
-    const QString mesen = QStringLiteral("Mesen 2");
+    const QString mesen2Name = QStringLiteral("Mesen 2");
     const QByteArray mss = mesen2();
     const qsizetype m = mss.size();
-    QTest::newRow("Mesen 2: header cut short") << mss.left(14) << mesen << QStringLiteral("the header is cut short at byte 0 of the file");
-    QTest::newRow("Mesen 2: cut in the screen's sizes") << mss.left(34) << mesen
+    QTest::newRow("Mesen 2: header cut short") << mss.left(14) << mesen2Name << QStringLiteral("the header is cut short at byte 0 of the file");
+    QTest::newRow("Mesen 2: cut in the screen's sizes") << mss.left(34) << mesen2Name
                                                         << QStringLiteral("the screen's header is cut short at byte 15 of the file");
-    QTest::newRow("Mesen 2: format version 3") << withU32(mss, 7, 3) << mesen << QStringLiteral("an unknown format version 3");
-    QTest::newRow("Mesen 2: format version 5") << withU32(mss, 7, 5) << mesen << QStringLiteral("an unknown format version 5");
-    QTest::newRow("Mesen 2: the SNES") << withU32(mss, 11, 0) << mesen << QStringLiteral("a state of the SNES, not of the NES");
-    QTest::newRow("Mesen 2: the Game Boy") << withU32(mss, 11, 1) << mesen
+    QTest::newRow("Mesen 2: format version 3") << withU32(mss, 7, 3) << mesen2Name << QStringLiteral("an unknown format version 3");
+    QTest::newRow("Mesen 2: format version 5") << withU32(mss, 7, 5) << mesen2Name << QStringLiteral("an unknown format version 5");
+    QTest::newRow("Mesen 2: the SNES") << withU32(mss, 11, 0) << mesen2Name << QStringLiteral("a state of the SNES, not of the NES");
+    QTest::newRow("Mesen 2: the Game Boy") << withU32(mss, 11, 1) << mesen2Name
                                            << QStringLiteral("a state of the Game Boy, not of the NES");
-    QTest::newRow("Mesen 2: an unknown console") << withU32(mss, 11, 7) << mesen
+    QTest::newRow("Mesen 2: an unknown console") << withU32(mss, 11, 7) << mesen2Name
                                                  << QStringLiteral("a state of console 7, not of the NES");
-    QTest::newRow("Mesen 2: screen past the end") << withU32(mss, 31, quint32(m)) << mesen
+    QTest::newRow("Mesen 2: screen past the end") << withU32(mss, 31, quint32(m)) << mesen2Name
                                                   << QStringLiteral("the screen runs past the end of the file");
-    QTest::newRow("Mesen 2: screen of gigabytes") << withU32(mss, 31, 0xFFFFFFFF) << mesen
+    QTest::newRow("Mesen 2: screen of gigabytes") << withU32(mss, 31, 0xFFFFFFFF) << mesen2Name
                                                   << QStringLiteral("a screen of 4294967295 compressed bytes");
-    QTest::newRow("Mesen 2: screen larger than it is") << withU32(mss, 31, 143) << mesen
+    QTest::newRow("Mesen 2: screen larger than it is") << withU32(mss, 31, 143) << mesen2Name
                                                        << QStringLiteral("the ROM name runs past the end of the file");
-    QTest::newRow("Mesen 2: screen smaller than it is") << withU32(mss, 31, 141) << mesen
+    QTest::newRow("Mesen 2: screen smaller than it is") << withU32(mss, 31, 141) << mesen2Name
                                                         << QStringLiteral("an unknown compression flag 112");
-    QTest::newRow("Mesen 2: cut in the screen") << mss.left(100) << mesen << QStringLiteral("the screen runs past the end of the file");
-    QTest::newRow("Mesen 2: cut after the screen") << mss.left(177) << mesen
+    QTest::newRow("Mesen 2: cut in the screen") << mss.left(100) << mesen2Name << QStringLiteral("the screen runs past the end of the file");
+    QTest::newRow("Mesen 2: cut after the screen") << mss.left(177) << mesen2Name
                                                    << QStringLiteral("the ROM name's length is cut short at byte 177 of the file");
-    QTest::newRow("Mesen 2: name larger than it is") << withU32(mss, 177, 11) << mesen
+    QTest::newRow("Mesen 2: name larger than it is") << withU32(mss, 177, 11) << mesen2Name
                                                      << QStringLiteral("an unknown compression flag 237");
-    QTest::newRow("Mesen 2: name smaller than it is") << withU32(mss, 177, 9) << mesen
+    QTest::newRow("Mesen 2: name smaller than it is") << withU32(mss, 177, 9) << mesen2Name
                                                       << QStringLiteral("an unknown compression flag 115");
-    QTest::newRow("Mesen 2: name past the end") << withU32(mss, 177, 0xFFFFFFF0) << mesen
+    QTest::newRow("Mesen 2: name past the end") << withU32(mss, 177, 0xFFFFFFF0) << mesen2Name
                                                 << QStringLiteral("the ROM name runs past the end of the file");
-    QTest::newRow("Mesen 2: cut after the name") << mss.left(191) << mesen
+    QTest::newRow("Mesen 2: cut after the name") << mss.left(191) << mesen2Name
                                                  << QStringLiteral("the console's data is cut short at byte 191 of the file");
-    QTest::newRow("Mesen 2: unknown compression flag") << withByte(mss, 191, 2) << mesen
+    QTest::newRow("Mesen 2: unknown compression flag") << withByte(mss, 191, 2) << mesen2Name
                                                        << QStringLiteral("an unknown compression flag 2");
-    QTest::newRow("Mesen 2: cut in the data's sizes") << mss.left(199) << mesen
+    QTest::newRow("Mesen 2: cut in the data's sizes") << mss.left(199) << mesen2Name
                                                       << QStringLiteral("the console's data header is cut short at byte 192 of the file");
-    QTest::newRow("Mesen 2: cut before the stream") << mss.left(200) << mesen
+    QTest::newRow("Mesen 2: cut before the stream") << mss.left(200) << mesen2Name
                                                     << QStringLiteral("the header gives 10518 compressed bytes, the file holds 0");
-    QTest::newRow("Mesen 2: cut in the stream") << mss.left(m - 1) << mesen
+    QTest::newRow("Mesen 2: cut in the stream") << mss.left(m - 1) << mesen2Name
                                                 << QStringLiteral("the header gives 10518 compressed bytes, the file holds 10517");
-    QTest::newRow("Mesen 2: bytes after the stream") << mss + "x" << mesen
+    QTest::newRow("Mesen 2: bytes after the stream") << mss + "x" << mesen2Name
                                                      << QStringLiteral("the header gives 10518 compressed bytes, the file holds 10519");
-    QTest::newRow("Mesen 2: compressed size too large") << withU32(mss, 196, 10519) << mesen
+    QTest::newRow("Mesen 2: compressed size too large") << withU32(mss, 196, 10519) << mesen2Name
                                                         << QStringLiteral("the header gives 10519 compressed bytes, the file holds 10518");
-    QTest::newRow("Mesen 2: size too large") << withU32(mss, 192, 23278) << mesen
+    QTest::newRow("Mesen 2: size too large") << withU32(mss, 192, 23278) << mesen2Name
                                              << QStringLiteral("the compressed data holds 23277 bytes, not the stated 23278");
-    QTest::newRow("Mesen 2: size too small") << withU32(mss, 192, 23276) << mesen
+    QTest::newRow("Mesen 2: size too small") << withU32(mss, 192, 23276) << mesen2Name
                                              << QStringLiteral("the compressed data holds more than the stated 23276 bytes");
-    QTest::newRow("Mesen 2: size of gigabytes") << withU32(mss, 192, 0xFFFFFFFF) << mesen
+    QTest::newRow("Mesen 2: size of gigabytes") << withU32(mss, 192, 0xFFFFFFFF) << mesen2Name
                                                 << QStringLiteral("a stated size of 4294967295 bytes");
-    QTest::newRow("Mesen 2: a flipped byte in the stream") << withByte(mss, 300, mss[300] ^ 0x10) << mesen
+    QTest::newRow("Mesen 2: a flipped byte in the stream") << withByte(mss, 300, mss[300] ^ 0x10) << mesen2Name
                                                            << QStringLiteral("the compressed data is damaged");
-    QTest::newRow("Mesen 2: a flipped byte in the checksum") << withByte(mss, m - 1, mss[m - 1] ^ 0x01) << mesen
+    QTest::newRow("Mesen 2: a flipped byte in the checksum") << withByte(mss, m - 1, mss[m - 1] ^ 0x01) << mesen2Name
                                                              << QStringLiteral("the compressed data is damaged");
     const QByteArray data = mesen2Data();
-    QTest::newRow("Mesen 2: cut in a name") << mesen2With(data.left(2390)) << mesen
+    QTest::newRow("Mesen 2: cut in a name") << mesen2With(data.left(2390)) << mesen2Name
                                             << QStringLiteral("a value's name is cut short at byte 2373 of the state");
-    QTest::newRow("Mesen 2: cut in a size") << mesen2With(data.left(2400)) << mesen
+    QTest::newRow("Mesen 2: cut in a size") << mesen2With(data.left(2400)) << mesen2Name
                                             << QStringLiteral("the size of value memoryManager.internalRam is cut short at byte 2399 of the state");
-    QTest::newRow("Mesen 2: cut in a value") << mesen2With(data.left(2403 + 0x7FF)) << mesen
+    QTest::newRow("Mesen 2: cut in a value") << mesen2With(data.left(2403 + 0x7FF)) << mesen2Name
                                              << QStringLiteral("value memoryManager.internalRam runs past the end of the state");
-    QTest::newRow("Mesen 2: value larger than it is") << mesen2With(withU32(data, 2399, 0x801)) << mesen
+    QTest::newRow("Mesen 2: value larger than it is") << mesen2With(withU32(data, 2399, 0x801)) << mesen2Name
                                                       << QStringLiteral("value memoryManager.internalRam holds 2049 bytes, not 2048");
-    QTest::newRow("Mesen 2: value smaller than it is") << mesen2With(withU32(data, 2399, 0x7FF)) << mesen
+    QTest::newRow("Mesen 2: value smaller than it is") << mesen2With(withU32(data, 2399, 0x7FF)) << mesen2Name
                                                        << QStringLiteral("value memoryManager.internalRam holds 2047 bytes, not 2048");
-    QTest::newRow("Mesen 2: value looping") << mesen2With(withU32(data, 2399, 0xFFFFFFFB)) << mesen
+    QTest::newRow("Mesen 2: value looping") << mesen2With(withU32(data, 2399, 0xFFFFFFFB)) << mesen2Name
                                             << QStringLiteral("value memoryManager.internalRam runs past the end of the state");
-    QTest::newRow("Mesen 2: a value without a name") << mesen2With(data + mesen2Value("", "x")) << mesen
+    QTest::newRow("Mesen 2: a value without a name") << mesen2With(data + mesen2Value("", "x")) << mesen2Name
                                                      << QStringLiteral("a value without a name at byte 23277 of the state");
-    QTest::newRow("Mesen 2: a space in a name") << mesen2With(withByte(data, 2375, ' ')) << mesen
+    QTest::newRow("Mesen 2: a space in a name") << mesen2With(withByte(data, 2375, ' ')) << mesen2Name
                                                 << QStringLiteral("a value's name holds byte 0x20 at byte 2373 of the state");
-    QTest::newRow("Mesen 2: no RAM") << mesen2With(withByte(data, 2390, 'X')) << mesen
+    QTest::newRow("Mesen 2: no RAM") << mesen2With(withByte(data, 2390, 'X')) << mesen2Name
                                      << QStringLiteral("no memoryManager.internalRam value");
-    QTest::newRow("Mesen 2: no work RAM") << mesen2With(withByte(data, 8219, 'X')) << mesen
+    QTest::newRow("Mesen 2: no work RAM") << mesen2With(withByte(data, 8219, 'X')) << mesen2Name
                                           << QStringLiteral("no mapper.workRam or mapper.saveRam value");
     QTest::newRow("Mesen 2: two RAMs") << mesen2With(data + mesen2Value("memoryManager.internalRam", data.mid(2403, 0x800)))
-                                       << mesen << QStringLiteral("two memoryManager.internalRam values");
+                                       << mesen2Name << QStringLiteral("two memoryManager.internalRam values");
     QTest::newRow("Mesen 2: two work RAMs") << mesen2With(data + mesen2Value("mapper.workRam", data.mid(8231, 0x2000)))
-                                            << mesen << QStringLiteral("two mapper.workRam or mapper.saveRam values");
+                                            << mesen2Name << QStringLiteral("two mapper.workRam or mapper.saveRam values");
     QTest::newRow("Mesen 2: work RAM and save RAM") << mesen2With(data + mesen2Value("mapper.saveRam", data.mid(8231, 0x2000)))
-                                                    << mesen << QStringLiteral("two mapper.workRam or mapper.saveRam values");
+                                                    << mesen2Name << QStringLiteral("two mapper.workRam or mapper.saveRam values");
     QTest::newRow("Mesen 2: work RAM of 4 KiB")
         << mesen2With(data.left(8212) + mesen2Value("mapper.workRam", data.mid(8231, 0x1000)) + data.mid(8231 + 0x2000))
-        << mesen << QStringLiteral("value mapper.workRam or mapper.saveRam holds 4096 bytes, not 8192");
-    QTest::newRow("Mesen 2: no values") << mesen2With(QByteArray()) << mesen
+        << mesen2Name << QStringLiteral("value mapper.workRam or mapper.saveRam holds 4096 bytes, not 8192");
+    QTest::newRow("Mesen 2: no values") << mesen2With(QByteArray()) << mesen2Name
                                         << QStringLiteral("no memoryManager.internalRam value");
-    QTest::newRow("Mesen 2, uncompressed: cut in a value") << mesen2Uncompressed(mss).chopped(1) << mesen
+    QTest::newRow("Mesen 2, uncompressed: cut in a value") << mesen2Uncompressed(mss).chopped(1) << mesen2Name
                                                            << QStringLiteral("value controlManager.controlDevices[0].state runs past the end of the state");
 }
 
@@ -572,12 +817,21 @@ void TestMoreFormats::damagedStatesAreRefused()
     QFETCH(QString, why);
     SaveStateFixture state(0, QStringLiteral("damaged.state"));
     state.write(file);
+    // An empty why: any reason, for the damage a walk may meet in more than one way.
     const QString message = QStringLiteral("Cannot read file %1: not a valid %2 save state (%3)").arg(state.path(), format, why);
+    const auto check = [&](const EReadError &error) {
+        if (why.isEmpty())
+            QVERIFY2(error.message().startsWith(message.chopped(1)) && error.message().size() > message.size()
+                         && error.message().endsWith(QLatin1Char(')')),
+                     qPrintable(error.message()));
+        else
+            QCOMPARE(error.message(), message);
+    };
     try {
         StatusFile(state.path()).read(field(QStringLiteral("Lives")));
         QFAIL("read a damaged state");
     } catch (const EReadError &error) {
-        QCOMPARE(error.message(), message);
+        check(error);
     }
     try {
         StatusFile pass(state.path());
@@ -586,7 +840,7 @@ void TestMoreFormats::damagedStatesAreRefused()
         pass.finish();
         QFAIL("wrote into a damaged state");
     } catch (const EReadError &error) {
-        QCOMPARE(error.message(), message);
+        check(error);
     }
     QCOMPARE(state.bytes(), file);
     QCOMPARE(folderEntries(state.dir()), QStringList{QStringLiteral("damaged.state")});
@@ -608,6 +862,8 @@ void TestMoreFormats::startsLikeAStateIsNeverReadAsNesten_data()
         << QStringLiteral("not a valid RetroArch save state (a stated size of 6791181955485310848 bytes)");
     QTest::newRow("RetroArch") << QByteArray("RASTATE\x01")
                                << QStringLiteral("not a valid RetroArch save state (block ?#Ba runs past the end of the state)");
+    QTest::newRow("Mesen") << QByteArray("MST\x09\x09\x00\x00\x0d\x00\x00\x00", 11)
+                           << QStringLiteral("not a valid Mesen save state (the ROM's name runs past the end of the data)");
     QTest::newRow("Mesen 2") << QByteArray("MSS") << QStringLiteral("not a valid Mesen 2 save state (an unknown format version 1109591264)");
     QTest::newRow("Nestopia") << QByteArray("NST\x1a", 4)
                               << QStringLiteral("not a valid Nestopia save state (chunk NST runs past the end of the data)");
@@ -639,6 +895,33 @@ void TestMoreFormats::startsLikeAStateIsNeverReadAsNesten()
     QCOMPARE(state.bytes(), bytes);
 }
 
+void TestMoreFormats::sharesOnlyTheFirstLettersIsNesten_data()
+{
+    QTest::addColumn<QByteArray>("magic");
+    QTest::newRow("NST, not NST\\x1a") << QByteArray("NST\0", 4);
+    QTest::newRow("NSTa") << QByteArray("NSTa");
+    QTest::newRow("half of Mednafen's older magic") << QByteArray("MEDNAFENSVESTATX");
+    QTest::newRow("RASTATE without its last letter") << QByteArray("RASTAT");
+}
+
+// A NESten state whose first bytes only begin another emulator's magic stays a
+// NESten state: read and written at NESten's offsets.
+void TestMoreFormats::sharesOnlyTheFirstLettersIsNesten()
+{
+    QFETCH(QByteArray, magic);
+    SaveStateFixture state;
+    QByteArray bytes = state.bytes();
+    bytes.replace(0, magic.size(), magic);
+    state.write(bytes);
+    StatusFile pass(state.path());
+    QCOMPARE(pass.read(field(QStringLiteral("Coins"))), int(static_cast<unsigned char>(bytes[14068])));
+    QCOMPARE(pass.format(), QStringLiteral("NESten"));
+    pass.checkWritable({&field(QStringLiteral("Lives"))});
+    pass.write(field(QStringLiteral("Lives")), 9);
+    pass.finish();
+    QCOMPARE(state.bytes(), withByte(bytes, 1875, 9));
+}
+
 void TestMoreFormats::compressedStatesAreReplacedWhole_data()
 {
     QTest::addColumn<QByteArray>("original");
@@ -652,7 +935,7 @@ void TestMoreFormats::compressedStatesAreReplacedWhole_data()
     const QByteArray ramChunk = chunk("RAM", memoryPayload(withByte(nestopiaRam(), 0x736, 9), true));
     const QByteArray workRamChunk = chunk("WRM", memoryPayload(withByte(nestopiaWorkRam(), 0x1D82, 8), true));
     const QByteArray nestopia = nestopiaData(ramChunk, workRamChunk);
-    const QByteArray mesen = mesen2With(withByte(withByte(mesen2Data(), 2403 + 0x736, 9), 8231 + 0x1D82, 8));
+    const QByteArray mesen2Edited = mesen2With(withByte(withByte(mesen2Data(), 2403 + 0x736, 9), 8231 + 0x1D82, 8));
     for (const bool link : {false, true}) {
         const int mode = link ? 0604 : 0640;
         const char *how = link ? "through a symbolic link" : "the file itself";
@@ -663,9 +946,18 @@ void TestMoreFormats::compressedStatesAreReplacedWhole_data()
         QTest::addRow("RetroArch, compressed chunks, %s", how)
             << rastate(nestopiaState(true, true)) << rastate(nestopia) << QStringLiteral("RetroArch, compressed") << link
             << mode;
-        QTest::addRow("Mesen 2, %s", how) << mesen2() << mesen << QStringLiteral("Mesen 2, compressed") << link << mode;
+        QTest::addRow("Mesen 2, %s", how) << mesen2() << mesen2Edited << QStringLiteral("Mesen 2, compressed") << link << mode;
         QTest::addRow("Nestopia, compressed chunks, %s", how) << nestopiaState(true, true) << nestopia
                                                               << QStringLiteral("Nestopia, compressed") << link << mode;
+        QTest::addRow("FCEUX, compressed, %s", how)
+            << Fceux::file(Fceux::payload(), true) << Fceux::file(withByte(withByte(Fceux::payload(), 41 + 0x736, 9), 4450 + 0x1D82, 8), true)
+            << QStringLiteral("FCEUX, compressed") << link << mode;
+        QTest::addRow("RetroArch with FCEUmm, RZIP, %s", how)
+            << fceummRzip() << rzipped(withByte(withByte(fceummPlain(), 109 + 0x736, 9), 5566 + 0x1D82, 8))
+            << QStringLiteral("RetroArch, compressed") << link << mode;
+        QTest::addRow("RetroArch with Mesen, RZIP, %s", how)
+            << mesenRzip() << rzipped(withByte(withByte(mesenPlain(), 661 + 0x736, 9), 3391 + 0x1D82, 8))
+            << QStringLiteral("RetroArch, compressed") << link << mode;
     }
 }
 
@@ -715,6 +1007,16 @@ void TestMoreFormats::uncompressedStatesArePatchedInPlace_data()
     QTest::newRow("Mednafen, raw") << mednafenRaw() << qint64(6087 + 0x1DA2) << QStringLiteral("Mednafen, uncompressed");
     QTest::newRow("RetroArch, plain") << retroArchPlain() << qint64(4903 + 0x1DA2) << QStringLiteral("RetroArch, uncompressed");
     QTest::newRow("Nestopia, plain") << nestopiaPlain() << qint64(4887 + 0x1DA2) << QStringLiteral("Nestopia, uncompressed");
+    QTest::newRow("FCEUX, uncompressed") << Fceux::file(Fceux::payload(), false) << qint64(16 + 4450 + 0x1DA2)
+                                         << QStringLiteral("FCEUX, uncompressed");
+    // Told apart from a NESten state by all 16 bytes of its magic.
+    QTest::newRow("Mednafen, older magic") << mednafenOldMagic() << qint64(6087 + 0x1DA2)
+                                           << QStringLiteral("Mednafen, uncompressed");
+    QTest::newRow("RetroArch with FCEUmm, plain") << fceummPlain() << qint64(5566 + 0x1DA2)
+                                                  << QStringLiteral("RetroArch, uncompressed");
+    QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << qint64(3391 + 0x1DA2)
+                                                 << QStringLiteral("RetroArch, uncompressed");
+    QTest::newRow("Mesen") << mesen() << qint64(3375 + 0x1DA2) << QStringLiteral("Mesen, uncompressed");
     QTest::newRow("Mesen 2, uncompressed") << mesen2Uncompressed(mesen2()) << qint64(192 + 8231 + 0x1DA2)
                                            << QStringLiteral("Mesen 2, uncompressed");
 }

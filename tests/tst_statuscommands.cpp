@@ -31,7 +31,18 @@ enum class Target {
     Short,   // 2000 bytes: lives and suit inside, the rest beyond the end
     Missing, // no file of that name
     Fceux,   // a compressed FCEUX state with the example status; changes are to its decoded state
+    MednafenOldMagic, // Mednafen's raw state of the test cartridge, with its older 16-byte magic
 };
+
+// Mednafen's older states start "MEDNAFENSVESTATE" where newer ones have "MDFNSVST"
+// and the time: only all 16 bytes tell them from a NESten state.
+QByteArray mednafenOldMagic()
+{
+    QFile f(QStringLiteral(QUILLBORNE_MORE_FIXTURES "/mednafen/status-raw.mc0"));
+    QByteArray state = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    state.replace(0, 16, "MEDNAFENSVESTATE");
+    return state;
+}
 
 const QByteArray itemList = "None, Mushroom, Flower, Leaf, Frog, Tanooki, Hammer Suit, Cloud, P-Wing, Star, "
                             "Anchor, Hammer, Whistle, Music Box";
@@ -299,6 +310,13 @@ void TestStatusCommands::commandLine_data()
         << Changes{};
     QTest::newRow("FCEUX: dry run") << Target::Fceux << Changes{} << args({"--set", "coins=0", "--dry-run", "FILE"})
                                     << 0 << QByteArray("coins: 42 -> 0\n") << QByteArray() << Changes{};
+    // Console RAM from byte 386, work RAM from byte 6087: lives at 2232, item 3 at 13641.
+    QTest::newRow("Mednafen, older magic: format")
+        << Target::MednafenOldMagic << Changes{} << args({"--format", "FILE"}) << 0
+        << QByteArray("Mednafen, uncompressed\n") << QByteArray() << Changes{};
+    QTest::newRow("Mednafen, older magic: set")
+        << Target::MednafenOldMagic << Changes{} << args({"--set", "lives=9", "--set", "item3=P-Wing", "FILE"}) << 0
+        << QByteArray() << QByteArray() << Changes{{2232, 9}, {13641, 8}};
     QTest::newRow("format with print") << Target::Example << Changes{} << args({"--format", "--print", "FILE"}) << 2
                                        << QByteArray()
                                        << QByteArray("quillborne: --format goes alone. Try 'quillborne --help'.\n")
@@ -325,6 +343,10 @@ void TestStatusCommands::commandLine()
     const QByteArray state = changed(Fceux::payload(), before);
     if (target == Target::Fceux) {
         bytes = Fceux::file(state, true);
+        fixture.write(bytes);
+    } else if (target == Target::MednafenOldMagic) {
+        bytes = changed(mednafenOldMagic(), before);
+        QCOMPARE(bytes.size(), 14401);
         fixture.write(bytes);
     }
     const QString path = target == Target::Missing ? QDir(fixture.dir()).filePath(QStringLiteral("gone.ss0"))

@@ -33,7 +33,7 @@ private:
 
 const std::vector<const SaveFormat *> &ForeignStates()
 {
-    static const ForeignFormat mesen("MST", QStringLiteral("a Mesen save state"));
-    static const std::vector<const SaveFormat *> all = {&mesen};
+    // None left: Mesen's and Mesen 2's states are formats of their own now.
+    static const std::vector<const SaveFormat *> all;
     return all;
 }

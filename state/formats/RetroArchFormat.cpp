@@ -3,10 +3,9 @@
 
 #include "ByteReader.h"
 #include "LittleEndian.h"
-#include "NestopiaData.h"
 #include "Zlib.h"
 
-// RetroArch (.state, .state1 …, .state.auto), with the Nestopia core.
+// RetroArch (.state, .state1 …, .state.auto), with the Nestopia, FCEUmm or Mesen core.
 //
 // RZIP, when RetroArch compresses its states: "#RZIPv\x01#", u32 chunk size, u64
 // total size, then chunks of u32 compressed size and one zlib stream each, every
@@ -15,6 +14,10 @@
 // Inside, "RASTATE\x01" and blocks: 4-byte tag, u32 size, data padded to a multiple
 // of 8. "MEM " holds the core's data, "END " ends the state; other blocks are kept
 // as they are. Without "RASTATE" the whole buffer is the core's data.
+//
+// Both are containers: taken off, they leave the core's data, which is recognised
+// by its content and read by its own format; writing encodes that data again and
+// puts the same containers back around it.
 namespace {
 
 const QByteArray RzipMagic("#RZIPv\x01#");
@@ -132,11 +135,23 @@ QByteArray withCore(const QByteArray &state, const Core &core, const QByteArray 
         + state.mid(core.data + padded(core.size));
 }
 
-Nestopia::Data coreData(const QByteArray &data)
+// The core's data, recognised by its content and read by the format that reads it
+// in a file of its own: Nestopia's, FCEUmm's (FCE Ultra's chunks, as in FCEUX's
+// older states) or Mesen's (as in Mesen 0.9's .mst files).
+const SaveFormat &coreFormat(const QByteArray &data, const QString &container)
 {
-    if (!Nestopia::isData(data))
-        throw FormatError(QStringLiteral("the core's data is not Nestopia's, the one core Quillborne knows"));
-    return Nestopia::decode(data);
+    for (const SaveFormat *format : {&NestopiaStates(), &FceuxStates(), &MesenStates()}) {
+        if (format->claims(data.left(SaveFormat::HeadSize)))
+            return *format;
+    }
+    throw FormatError(QStringLiteral("%1 holds the data of a core that Quillborne does not serve; "
+                                     "it serves Nestopia, FCEUmm and Mesen").arg(container));
+}
+
+QString containerOf(const QByteArray &state)
+{
+    return state.startsWith(RastateMagic) ? QStringLiteral("RetroArch's MEM block")
+                                          : QStringLiteral("the RZIP-compressed state");
 }
 
 class RetroArchFormat : public SaveFormat
@@ -149,44 +164,58 @@ public:
         return isRzip(head) || head.startsWith(RastateMagic);
     }
 
+    // RZIP and RASTATE's blocks taken off, the core's data is decoded by its own
+    // format; the state is patched in place only where no layer is compressed.
     Decoded decode(const QByteArray &file) const override
     {
         const bool compressed = isRzip(file);
         QByteArray state = compressed ? unrzip(file) : file;
+        const bool blocks = state.startsWith(RastateMagic);
+        const std::optional<Core> block = blocks ? std::optional<Core>(walkBlocks(state)) : std::nullopt;
+        const QByteArray data = block ? state.mid(block->data, block->size) : state;
+        const Decoded core = coreFormat(data, containerOf(state)).decode(data);
         Decoded decoded;
-        Nestopia::Data core;
-        if (state.startsWith(RastateMagic)) {
-            const Core block = walkBlocks(state);
-            core = coreData(state.mid(block.data, block.size));
-            if (core.compressed)
-                state = withCore(state, block, core.bytes);
-            decoded.layout = {block.data + core.layout.consoleRam, block.data + core.layout.workRam};
-        } else {
-            core = coreData(state);
+        if (!block) {
             state = core.bytes;
             decoded.layout = core.layout;
+        } else if (core.inPlaceAt) {
+            // The core's data stays as it is, around the memories.
+            const qint64 at = block->data + *core.inPlaceAt;
+            decoded.layout = {at + core.layout.consoleRam, at + core.layout.workRam};
+        } else {
+            state = withCore(state, *block, core.bytes);
+            decoded.layout = {block->data + core.layout.consoleRam, block->data + core.layout.workRam};
         }
         if (state.size() > MaxStateSize)
             throw FormatError(QStringLiteral("the state decodes to more than %1 bytes").arg(MaxStateSize));
-        if (!compressed && !core.compressed)
-            decoded.inPlaceAt = 0;
-        decoded.form = compressed || core.compressed ? QStringLiteral("compressed") : QStringLiteral("uncompressed");
+        if (!compressed && core.inPlaceAt)
+            decoded.inPlaceAt = block ? 0 : *core.inPlaceAt;
+        decoded.form = compressed || !core.inPlaceAt ? QStringLiteral("compressed") : QStringLiteral("uncompressed");
         decoded.bytes = std::move(state);
         return decoded;
     }
 
     QByteArray encode(const QByteArray &file, const QByteArray &decoded) const override
     {
+        const bool compressed = isRzip(file);
+        const QByteArray original = compressed ? unrzip(file) : file;
         QByteArray state;
-        if (decoded.startsWith(RastateMagic)) {
-            const Core block = walkBlocks(decoded);
-            const QByteArray core = decoded.mid(block.data, block.size);
-            const QByteArray encoded = Nestopia::encode(core);
-            state = encoded.size() == core.size() && encoded == core ? decoded : withCore(decoded, block, encoded);
+        if (original.startsWith(RastateMagic)) {
+            const Core was = walkBlocks(original);
+            const QByteArray data = original.mid(was.data, was.size);
+            const SaveFormat &format = coreFormat(data, containerOf(original));
+            const Core now = walkBlocks(decoded);
+            if (format.decode(data).inPlaceAt) {
+                state = decoded;
+            } else {
+                const QByteArray core = decoded.mid(now.data, now.size);
+                const QByteArray encoded = format.encode(data, core);
+                state = encoded == core ? decoded : withCore(decoded, now, encoded);
+            }
         } else {
-            state = Nestopia::encode(decoded);
+            state = coreFormat(original, containerOf(original)).encode(original, decoded);
         }
-        return isRzip(file) ? rzip(state, file) : state;
+        return compressed ? rzip(state, file) : state;
     }
 };
 

@@ -15,7 +15,8 @@ const SaveFormat &FormatOf(const QByteArray &head)
 {
     // A new format is one more line here.
     static const std::vector<const SaveFormat *> formats = [] {
-        std::vector<const SaveFormat *> all = {&FceuxStates(), &MednafenStates(), &RetroArchStates(), &NestopiaStates(), &Mesen2States()};
+        std::vector<const SaveFormat *> all = {&FceuxStates(), &MednafenStates(), &RetroArchStates(), &NestopiaStates(),
+                                                &MesenStates(), &Mesen2States()};
         for (const SaveFormat *foreign : ForeignStates())
             all.push_back(foreign);
         return all;

@@ -11,6 +11,7 @@ const SaveFormat &FceuxStates();
 const SaveFormat &MednafenStates();
 const SaveFormat &RetroArchStates();
 const SaveFormat &NestopiaStates();
+const SaveFormat &MesenStates();
 const SaveFormat &Mesen2States();
 const std::vector<const SaveFormat *> &ForeignStates();
 

@@ -104,7 +104,27 @@ nestopia_core() {
     die "the Nestopia core is not installed (Debian package libretro-nestopia)"
 }
 
-# run_retroarch ROM COMPRESS AUTOLOAD: RetroArch with the Nestopia core runs the
+# The core RetroArch runs: RETROARCH_CORE names one (FCEUmm's or Mesen's from
+# ../shared/emulators), or else Nestopia's. RetroArch saves states only for a
+# core that lies in its libretro_directory and has an .info file in
+# libretro_info_path, so another core is linked into a private folder.
+retroarch_core() {
+    local core name
+    if [ -z "${RETROARCH_CORE:-}" ]; then
+        nestopia_core
+        return
+    fi
+    [ -f "$RETROARCH_CORE" ] || die "no core at $RETROARCH_CORE"
+    name=${RETROARCH_CORE##*/}
+    [ -f "/usr/share/libretro/info/${name%.so}.info" ] \
+        || die "no /usr/share/libretro/info/${name%.so}.info (Debian package libretro-core-info)"
+    mkdir -p "$RUN_DIR/cores" || die "cannot make $RUN_DIR/cores"
+    core=$RUN_DIR/cores/$name
+    ln -sf -- "$(readlink -f -- "$RETROARCH_CORE")" "$core" || die "cannot link $RETROARCH_CORE"
+    echo "$core"
+}
+
+# run_retroarch ROM COMPRESS AUTOLOAD: RetroArch with the core above runs the
 # cartridge for a fixed number of frames and writes its auto-save state
 # $RUN_DIR/states/game.state.auto when it ends (compressed when COMPRESS is
 # true); with AUTOLOAD true it loads that file first.
@@ -112,7 +132,7 @@ run_retroarch() {
     local rom=$1 compress=$2 autoload=$3 core rc
     command -v retroarch >/dev/null 2>&1 || die "retroarch is not installed (Debian package retroarch)"
     command -v dbus-run-session >/dev/null 2>&1 || die "dbus-run-session is missing (Debian package dbus)"
-    core=$(nestopia_core) || exit 1
+    core=$(retroarch_core) || exit 1
     cp -- "$rom" "$RUN_DIR/game.nes" || die "cannot copy $rom"
     mkdir -p "$RUN_DIR/states" "$RUN_DIR/saves" "$RUN_DIR/system"
     cat >"$RUN_DIR/retroarch.cfg" <<CFG

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # retroarch-resave.sh ROM IN OUT
-# RetroArch with the Nestopia core starts the cartridge ROM, loads the state IN
+# RetroArch with the Nestopia core (or the core RETROARCH_CORE names) starts the cartridge ROM, loads the state IN
 # as its auto-save state (savestate_auto_load), runs 30 frames and saves again
 # in IN's form (RZIP or plain); the new state is copied to OUT.
 # RetroArch reports that the auto-load succeeded even when the core refused

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # retroarch-save.sh ROM OUT compressed|plain
-# RetroArch with the Nestopia core runs the cartridge ROM for 30 frames and
+# RetroArch with the Nestopia core (or the core RETROARCH_CORE names) runs the cartridge ROM for 30 frames and
 # writes its auto-save state (.state.auto) as it ends, RZIP-compressed or
 # plain (savestate_file_compression); the state is copied to OUT.
 # Needs an X display (DISPLAY).
