@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Load and Save of the compressed Mednafen, RetroArch and Nestopia states in the
+// Load and Save of the compressed Mednafen, RetroArch, Nestopia and Mesen 2 states in the
 // editor window, each beside the floor of the same work done bare: read the file
 // and inflate it; then inflate, deflate as the emulator does, write a new file with
 // its data on disk, rename it over the old one and put the rename on disk. The
 // Mednafen and RetroArch states are the fixtures the emulators made of the test
 // cartridge; the Nestopia one is RetroArch's Nestopia data with both memories
-// compressed, as standalone Nestopia keeps them.
+// compressed, as standalone Nestopia keeps them. The Mesen 2 state is the fixture
+// its core made.
 #include "BenchSupport.h"
 #include "SMB3.h"
 #include "SpinEdit.h"
@@ -77,6 +78,11 @@ QString nestopiaCompressed()
                                                                   + data.mid(13273, 28)));
 }
 
+QString mesen2()
+{
+    return stateFile("status.mss", fixtureBytes("mesen2/status.mss"));
+}
+
 void load(benchmark::State &state, const QString &path)
 {
     TfrmSMB3 form;
@@ -105,12 +111,16 @@ void LoadRetroArchRzip(benchmark::State &state) { load(state, retroArchRzip()); 
 void SaveRetroArchRzip(benchmark::State &state) { save(state, retroArchRzip()); }
 void LoadNestopiaCompressed(benchmark::State &state) { load(state, nestopiaCompressed()); }
 void SaveNestopiaCompressed(benchmark::State &state) { save(state, nestopiaCompressed()); }
+void LoadMesen2(benchmark::State &state) { load(state, mesen2()); }
+void SaveMesen2(benchmark::State &state) { save(state, mesen2()); }
 BENCHMARK(LoadMednafenGzip);
 BENCHMARK(SaveMednafenGzip);
 BENCHMARK(LoadRetroArchRzip);
 BENCHMARK(SaveRetroArchRzip);
 BENCHMARK(LoadNestopiaCompressed);
 BENCHMARK(SaveNestopiaCompressed);
+BENCHMARK(LoadMesen2);
+BENCHMARK(SaveMesen2);
 
 // The floors, as bare system calls and zlib calls.
 
@@ -249,6 +259,37 @@ void FloorSaveNestopiaCompressed(benchmark::State &state)
     }
 }
 BENCHMARK(FloorSaveNestopiaCompressed);
+
+// The data's sizes and stream, at their places in the Mesen 2 fixture
+// (tests/MoreStates.h): its header runs to the compression flag at 191.
+constexpr qsizetype Mesen2Flag = 191;
+
+QByteArray mesen2Data(const QByteArray &file)
+{
+    const qsizetype size = qFromLittleEndian<quint32>(file.constData() + Mesen2Flag + 1);
+    return inflateTo(file.constData() + Mesen2Flag + 9, file.size() - Mesen2Flag - 9, size, 15);
+}
+
+void FloorLoadMesen2(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(mesen2());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mesen2Data(Bench::readAll(path)));
+}
+BENCHMARK(FloorLoadMesen2);
+
+void FloorSaveMesen2(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(mesen2());
+    for (auto _ : state) {
+        const QByteArray file = Bench::readAll(path);
+        QByteArray data = mesen2Data(file);
+        data[2403 + 0x736] = char(data[2403 + 0x736] ^ 1);
+        const QByteArray stream = Bench::zlibStream(data, 1);
+        Bench::replace(path, file.left(Mesen2Flag + 1) + u32(quint32(data.size())) + u32(quint32(stream.size())) + stream);
+    }
+}
+BENCHMARK(FloorSaveMesen2);
 
 } // namespace
 

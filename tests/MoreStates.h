@@ -33,6 +33,12 @@
 //   (plain, or once the RZIP is undone; 52248 bytes) holds that data from byte 16
 //   in a MEM block of 52224 bytes, zeros after it: both memories 16 bytes later,
 //   661 and 3391.
+// - Mesen 2 (10718 bytes): the screen's compressed size at byte 31, the screen
+//   from 35, the ROM name's length at 177, the name "status.nes" from 181, the
+//   compression flag 1 at 191, the data's size (23277) at 192, the compressed
+//   size (10518) at 196, the zlib stream from 200. In the data: console RAM from
+//   byte 2403 (the value memoryManager.internalRam), work RAM from byte 8231
+//   (mapper.workRam, its name at 8212), the empty mapper.saveRam's name at 16423.
 
 namespace More {
 
@@ -223,6 +229,53 @@ inline QByteArray rastate(const QByteArray &core, const QByteArray &between = QB
     const QByteArray padding((8 - core.size() % 8) % 8, '\0');
     return "RASTATE\x01" + QByteArray("MEM ") + u32(quint32(core.size())) + core + padding + between
         + QByteArray("END ") + u32(0);
+}
+
+// Mesen 2: the file up to its compression flag, and the data, inflated where it
+// is compressed; both empty
+// when the file is not laid out as the fixture is.
+struct Mesen2Parts
+{
+    QByteArray header;
+    QByteArray data;
+};
+
+inline Mesen2Parts mesen2Parts(const QByteArray &file)
+{
+    if (!file.startsWith("MSS") || file.size() < 35)
+        return {};
+    const qsizetype name = 35 + qsizetype(qFromLittleEndian<quint32>(file.constData() + 31));
+    if (file.size() < name + 4)
+        return {};
+    const qsizetype flag = name + 4 + qsizetype(qFromLittleEndian<quint32>(file.constData() + name));
+    if (file.size() > flag && file[flag] == 0)
+        return {file.left(flag + 1), file.mid(flag + 1)};
+    if (file.size() < flag + 9 || file[flag] != 1)
+        return {};
+    const QByteArray data = inflated(file.mid(flag + 9));
+    if (data.size() != qsizetype(qFromLittleEndian<quint32>(file.constData() + flag + 1)))
+        return {};
+    return {file.left(flag + 1), data};
+}
+
+// The data compressed after header, with zlib's compress2() at level 1.
+inline QByteArray mesen2File(const QByteArray &header, const QByteArray &data)
+{
+    const QByteArray stream = zlibStream(data, 1);
+    return header + u32(quint32(data.size())) + u32(quint32(stream.size())) + stream;
+}
+
+// The file with its data uncompressed: flag 0 and the data to the end.
+inline QByteArray mesen2Uncompressed(const QByteArray &file)
+{
+    const Mesen2Parts parts = mesen2Parts(file);
+    return parts.header.chopped(1) + '\0' + parts.data;
+}
+
+// A named value as Mesen 2 stores it.
+inline QByteArray mesen2Value(const QByteArray &name, const QByteArray &value)
+{
+    return name + '\0' + u32(quint32(value.size())) + value;
 }
 
 } // namespace More

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real emulators: Debian's Mednafen, and RetroArch with the Nestopia core and
-// with the FCEUmm and Mesen cores of ../shared/emulators, make states of the test
-// cartridge, and load the states the editor wrote and save them again. Tests run
-// under an X server, as the emulators need one.
+// The real emulators: Debian's Mednafen, RetroArch with the Nestopia core and with
+// the FCEUmm and Mesen cores of ../shared/emulators, and Mesen 2's core from there
+// too, make states of the test cartridge, and load the states the editor wrote and
+// save them again. Tests run under an X server, as the Debian emulators need one.
 #include "EditorFixture.h"
 #include "EmulatorRun.h"
 #include "ExampleStatus.h"
@@ -41,7 +41,24 @@ QByteArray memoriesOf(const QByteArray &file)
     if (state.startsWith("RASTATE\x01") && state.size() == 52248 && state.mid(16, 3) == "MST" && state.mid(657, 4) == u32(0x800)
         && state.mid(3387, 4) == u32(0x2000))
         return state.mid(661, 0x800) + state.mid(3391, 0x2000);
+    const QByteArray data = mesen2Parts(file).data;
+    if (data.mid(2373, 30) == QByteArray("memoryManager.internalRam\0\0\x08\0\0", 30)
+        && data.mid(8212, 19) == QByteArray("mapper.workRam\0\0\x20\0\0", 19))
+        return data.mid(2403, 0x800) + data.mid(8231, 0x2000);
     return QByteArray();
+}
+
+bool isMesen2(const QString &script)
+{
+    return script.startsWith(QLatin1String("mesen2"));
+}
+
+// Where the cores that Debian does not package lie: beside the clone, or where
+// QUILLBORNE_SHARED_EMULATORS says.
+QString sharedEmulators()
+{
+    const QString named = qEnvironmentVariable("QUILLBORNE_SHARED_EMULATORS");
+    return named.isEmpty() ? QStringLiteral(QUILLBORNE_SHARED_EMULATORS) : named;
 }
 
 // The environment that has the scripts run RetroArch with core (empty: Nestopia,
@@ -54,9 +71,7 @@ QStringList coreEnvironment(const QString &core, QString *missing)
     // Set, even empty, so that the caller's own RETROARCH_CORE never picks the core.
     if (core.isEmpty())
         return {QStringLiteral("RETROARCH_CORE=")};
-    QString folder = qEnvironmentVariable("QUILLBORNE_SHARED_EMULATORS");
-    if (folder.isEmpty())
-        folder = QStringLiteral(QUILLBORNE_EMULATORS "/../../../shared/emulators");
+    const QString folder = sharedEmulators();
     const QString path = QDir::cleanPath(folder + QLatin1Char('/') + core);
     if (!QFileInfo(path).isFile())
         *missing = QStringLiteral("no %1 (set QUILLBORNE_SHARED_EMULATORS to the folder of the emulator cores)").arg(path);
@@ -83,18 +98,26 @@ class TestMednafenRetroArch : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void freshStatesShowTheCartridgesStatus_data();
     void freshStatesShowTheCartridgesStatus();
     void editedStatesLoadInTheEmulators_data();
     void editedStatesLoadInTheEmulators();
 };
 
+// The Mesen 2 scripts find the core and its driver here.
+void TestMednafenRetroArch::initTestCase()
+{
+    qputenv("QUILLBORNE_SHARED_EMULATORS", QFile::encodeName(sharedEmulators()));
+    qputenv("QUILLBORNE_MESEN2_RUN", QUILLBORNE_MESEN2_RUN);
+}
+
 void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("form");
     QTest::addColumn<QByteArray>("format");
-    QTest::addColumn<QString>("core"); // RetroArch's, when not Nestopia's
+    QTest::addColumn<QString>("core"); // from ../shared/emulators: RetroArch's, or Mesen 2's
     QTest::newRow("Mednafen, gzip") << QStringLiteral("mednafen-save.sh") << QStringLiteral("gzip")
                                     << QByteArray("Mednafen, compressed\n") << QString();
     QTest::newRow("Mednafen, raw") << QStringLiteral("mednafen-save.sh") << QStringLiteral("raw")
@@ -110,6 +133,8 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus_data()
         QTest::addRow("RetroArch with %s, plain", core) << QStringLiteral("retroarch-save.sh") << QStringLiteral("plain")
                                                         << QByteArray("RetroArch, uncompressed\n") << library;
     }
+    QTest::newRow("Mesen 2") << QStringLiteral("mesen2-save.sh") << QStringLiteral("compressed")
+                             << QByteArray("Mesen 2, compressed\n") << QStringLiteral("libMesenCore.so");
 }
 
 // States the installed emulators make now, not only the ones kept in the repository.
@@ -129,6 +154,9 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus()
     QCOMPARE(memories.size(), 0x2800);
     QCOMPARE(memories.mid(0x200, 0x600), cartridgeConsoleRam());
     QCOMPARE(memories.mid(0x800), cartridgeWorkRam());
+    // Mesen 2's core also shows what it holds.
+    if (isMesen2(script))
+        QCOMPARE(fileBytes(state + QStringLiteral(".memory")), memories);
 
     const Run shown = runProgram({QStringLiteral("--format"), state});
     QCOMPARE(shown.err, QByteArray());
@@ -146,7 +174,7 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
     QTest::addColumn<int>("entry"); // of the Load dialog
     QTest::addColumn<QString>("format");
     QTest::addColumn<Edit>("edit");
-    QTest::addColumn<QString>("core"); // RetroArch's, when not Nestopia's
+    QTest::addColumn<QString>("core"); // from ../shared/emulators: RetroArch's, or Mesen 2's
 
     // The files the edit must give, whole: lives 9, coins 77, item 3 P-Wing.
     QTest::addColumn<QByteArray>("edited");
@@ -160,6 +188,10 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
     const QByteArray raw = fixture(QStringLiteral("mednafen/status-raw.mc0"));
     const QByteArray rzip = fixture(QStringLiteral("retroarch/status.state"));
     const QByteArray plain = fixture(QStringLiteral("retroarch/status-plain.state"));
+    const QByteArray mesen2 = fixture(QStringLiteral("mesen2/status.mss"));
+    const Mesen2Parts mesen2State = mesen2Parts(mesen2);
+    const QByteArray mesen2Plain = mesen2Uncompressed(mesen2);
+    const QString mesen2Core = QStringLiteral("libMesenCore.so");
     // Nestopia's compressed memory chunks stay out: Debian's Nestopia core is built
     // without zlib and loads none (tst_moreformats covers them).
     for (const Edit edit : {Edit::CommandLine, Edit::Window}) {
@@ -196,6 +228,14 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
         QTest::addRow("RetroArch with Mesen, plain, %s", how)
             << mesenPlain << QStringLiteral("status.state1") << QStringLiteral("retroarch-resave.sh") << 1
             << QStringLiteral("RetroArch, uncompressed") << edit << mesenCore << withEdits(mesenPlain, 661, 3391);
+        // Compressed again with zlib, which Mesen 2 reads as its own miniz's.
+        QTest::addRow("Mesen 2, %s", how) << mesen2 << QStringLiteral("status_1.mss") << QStringLiteral("mesen2-resave.sh")
+                                          << 6 << QStringLiteral("Mesen 2, compressed") << edit << mesen2Core
+                                          << mesen2File(mesen2State.header, withEdits(mesen2State.data, 2403, 8231));
+        QTest::addRow("Mesen 2, uncompressed, %s", how) << mesen2Plain << QStringLiteral("status_2.mss")
+                                                        << QStringLiteral("mesen2-resave.sh") << 6
+                                                        << QStringLiteral("Mesen 2, uncompressed") << edit << mesen2Core
+                                                        << withEdits(mesen2Plain, 192 + 2403, 192 + 8231);
     }
 }
 
@@ -242,6 +282,9 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
     const QByteArray before = memoriesOf(original);
     QCOMPARE(before.size(), 0x2800);
     QCOMPARE(memoriesOf(fileBytes(again)), withTheEdit(before));
+    // What Mesen 2's core holds after the load, read from the core itself.
+    if (isMesen2(resave))
+        QCOMPARE(fileBytes(again + QStringLiteral(".memory")), withTheEdit(before));
 }
 
 QUILLBORNE_TEST_MAIN(TestMednafenRetroArch)

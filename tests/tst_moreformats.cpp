@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// FCEUX, Mednafen, RetroArch (Nestopia, FCEUmm and Mesen cores), Nestopia and
-// Mesen states through the format layer: the states the
+// FCEUX, Mednafen, RetroArch (Nestopia, FCEUmm and Mesen cores), Nestopia, Mesen
+// and Mesen 2 states through the format layer: the states the
 // real emulators made, walked to the offsets written out here; written back in the
 // emulators' own forms; and refused, with nothing written, when any layer of them
 // does not hold together.
@@ -42,6 +42,38 @@ QByteArray mednafenRaw()
 QByteArray mednafenGzip()
 {
     return fixture(QStringLiteral("mednafen/status.mc0"));
+}
+
+QByteArray mesen2()
+{
+    return fixture(QStringLiteral("mesen2/status.mss"));
+}
+
+// Mesen 2's data, inflated; and its header, up to the compression flag.
+QByteArray mesen2Data()
+{
+    return mesen2Parts(mesen2()).data;
+}
+
+QByteArray mesen2Header()
+{
+    return mesen2Parts(mesen2()).header;
+}
+
+// A Mesen 2 state of the fixture's header and data, compressed.
+QByteArray mesen2With(const QByteArray &data)
+{
+    return mesen2File(mesen2Header(), data);
+}
+
+// The data with mapper.workRam and the empty mapper.saveRam swapped by name, as a
+// board with a battery keeps them.
+QByteArray mesen2BatteryData()
+{
+    QByteArray data = mesen2Data();
+    data.replace(8212 + 7, 4, "save");
+    data.replace(16423 + 7, 4, "work");
+    return data;
 }
 
 QByteArray retroArchRzip()
@@ -193,6 +225,19 @@ void TestMoreFormats::statesAreWalked_data()
     QTest::newRow("RetroArch, compressed Nestopia chunks")
         << compressedChunks << QStringLiteral("RetroArch") << qint64(72) << qint64(4903) << qint64(-1)
         << QStringLiteral("compressed") << rastate(nestopiaDecoded(true, true), QByteArray("RPLY") + u32(3) + "abc" + QByteArray(5, '\0'));
+    QTest::newRow("Mesen 2") << mesen2() << QStringLiteral("Mesen 2") << qint64(2403) << qint64(8231) << qint64(-1)
+                             << QStringLiteral("compressed") << mesen2Data();
+    QTest::newRow("Mesen 2, uncompressed") << mesen2Uncompressed(mesen2()) << QStringLiteral("Mesen 2") << qint64(2403)
+                                           << qint64(8231) << qint64(192) << QStringLiteral("uncompressed") << mesen2Data();
+    QTest::newRow("Mesen 2, save RAM of a board with a battery")
+        << mesen2With(mesen2BatteryData()) << QStringLiteral("Mesen 2") << qint64(2403) << qint64(8231) << qint64(-1)
+        << QStringLiteral("compressed") << mesen2BatteryData();
+    // A longer ROM name and a larger screen shift the data, not what is in it.
+    const QByteArray shifted = withU32(mesen2Header().left(35), 31, 146) + mesen2Header().mid(35, 142)
+        + "more" + u32(14) + "status (1).nes" + '\x01';
+    QTest::newRow("Mesen 2, another screen and name") << mesen2File(shifted, mesen2Data()) << QStringLiteral("Mesen 2")
+                                                      << qint64(2403) << qint64(8231) << qint64(-1)
+                                                      << QStringLiteral("compressed") << mesen2Data();
     // Older RetroArch: the core's data alone, which is also what Nestopia keeps.
     QTest::newRow("Nestopia, plain") << nestopiaPlain() << QStringLiteral("Nestopia") << qint64(56) << qint64(4887)
                                      << qint64(0) << QStringLiteral("uncompressed") << nestopiaPlain();
@@ -301,6 +346,14 @@ void TestMoreFormats::encodedAsTheEmulatorsDo_data()
     QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << qint64(661 + 0x736)
                                                  << withByte(mesenPlain(), 661 + 0x736, 9);
     QTest::newRow("Mesen") << mesen() << qint64(645 + 0x736) << withByte(mesen(), 645 + 0x736, 9);
+    // Mesen 2 compresses with miniz, whose bytes zlib does not make again: its
+    // state comes back as the same data, compressed by zlib at Mesen 2's level 1,
+    // behind the same header.
+    QTest::newRow("Mesen 2, compressed by zlib") << mesen2With(mesen2Data()) << qint64(2403 + 0x736)
+                                                 << mesen2With(withByte(mesen2Data(), 2403 + 0x736, 9));
+    const QByteArray uncompressed = mesen2Uncompressed(mesen2());
+    QTest::newRow("Mesen 2, uncompressed") << uncompressed << qint64(2403 + 0x736)
+                                           << withByte(uncompressed, 192 + 2403 + 0x736, 9);
 }
 
 // Unchanged, a state encodes to the very file; with lives 9, to what the
@@ -670,6 +723,96 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     for (const int cut : {3, 7, 11, 54, 58, 66, 70, 124, 128, 629, 633, 641, 645, 2693, 3156, 3342, 3346, 3355, 3363,
                           3371, 3375, 11567, 25719, 25722})
         QTest::addRow("Mesen: cut at byte %d", cut) << mst.left(cut) << mesenName << QString();
+
+    // Mesen 2: the header (offsets as in MoreStates.h), then the values.
+    const QString mesen2Name = QStringLiteral("Mesen 2");
+    const QByteArray mss = mesen2();
+    const qsizetype m = mss.size();
+    QTest::newRow("Mesen 2: header cut short") << mss.left(14) << mesen2Name << QStringLiteral("the header is cut short at byte 0 of the file");
+    QTest::newRow("Mesen 2: cut in the screen's sizes") << mss.left(34) << mesen2Name
+                                                        << QStringLiteral("the screen's header is cut short at byte 15 of the file");
+    QTest::newRow("Mesen 2: format version 3") << withU32(mss, 7, 3) << mesen2Name << QStringLiteral("an unknown format version 3");
+    QTest::newRow("Mesen 2: format version 5") << withU32(mss, 7, 5) << mesen2Name << QStringLiteral("an unknown format version 5");
+    QTest::newRow("Mesen 2: the SNES") << withU32(mss, 11, 0) << mesen2Name << QStringLiteral("a state of the SNES, not of the NES");
+    QTest::newRow("Mesen 2: the Game Boy") << withU32(mss, 11, 1) << mesen2Name
+                                           << QStringLiteral("a state of the Game Boy, not of the NES");
+    QTest::newRow("Mesen 2: an unknown console") << withU32(mss, 11, 7) << mesen2Name
+                                                 << QStringLiteral("a state of console 7, not of the NES");
+    QTest::newRow("Mesen 2: screen past the end") << withU32(mss, 31, quint32(m)) << mesen2Name
+                                                  << QStringLiteral("the screen runs past the end of the file");
+    QTest::newRow("Mesen 2: screen of gigabytes") << withU32(mss, 31, 0xFFFFFFFF) << mesen2Name
+                                                  << QStringLiteral("a screen of 4294967295 compressed bytes");
+    QTest::newRow("Mesen 2: screen larger than it is") << withU32(mss, 31, 143) << mesen2Name
+                                                       << QStringLiteral("the ROM name runs past the end of the file");
+    QTest::newRow("Mesen 2: screen smaller than it is") << withU32(mss, 31, 141) << mesen2Name
+                                                        << QStringLiteral("an unknown compression flag 112");
+    QTest::newRow("Mesen 2: cut in the screen") << mss.left(100) << mesen2Name << QStringLiteral("the screen runs past the end of the file");
+    QTest::newRow("Mesen 2: cut after the screen") << mss.left(177) << mesen2Name
+                                                   << QStringLiteral("the ROM name's length is cut short at byte 177 of the file");
+    QTest::newRow("Mesen 2: name larger than it is") << withU32(mss, 177, 11) << mesen2Name
+                                                     << QStringLiteral("an unknown compression flag 237");
+    QTest::newRow("Mesen 2: name smaller than it is") << withU32(mss, 177, 9) << mesen2Name
+                                                      << QStringLiteral("an unknown compression flag 115");
+    QTest::newRow("Mesen 2: name past the end") << withU32(mss, 177, 0xFFFFFFF0) << mesen2Name
+                                                << QStringLiteral("the ROM name runs past the end of the file");
+    QTest::newRow("Mesen 2: cut after the name") << mss.left(191) << mesen2Name
+                                                 << QStringLiteral("the console's data is cut short at byte 191 of the file");
+    QTest::newRow("Mesen 2: unknown compression flag") << withByte(mss, 191, 2) << mesen2Name
+                                                       << QStringLiteral("an unknown compression flag 2");
+    QTest::newRow("Mesen 2: cut in the data's sizes") << mss.left(199) << mesen2Name
+                                                      << QStringLiteral("the console's data header is cut short at byte 192 of the file");
+    QTest::newRow("Mesen 2: cut before the stream") << mss.left(200) << mesen2Name
+                                                    << QStringLiteral("the header gives 10518 compressed bytes, the file holds 0");
+    QTest::newRow("Mesen 2: cut in the stream") << mss.left(m - 1) << mesen2Name
+                                                << QStringLiteral("the header gives 10518 compressed bytes, the file holds 10517");
+    QTest::newRow("Mesen 2: bytes after the stream") << mss + "x" << mesen2Name
+                                                     << QStringLiteral("the header gives 10518 compressed bytes, the file holds 10519");
+    QTest::newRow("Mesen 2: compressed size too large") << withU32(mss, 196, 10519) << mesen2Name
+                                                        << QStringLiteral("the header gives 10519 compressed bytes, the file holds 10518");
+    QTest::newRow("Mesen 2: size too large") << withU32(mss, 192, 23278) << mesen2Name
+                                             << QStringLiteral("the compressed data holds 23277 bytes, not the stated 23278");
+    QTest::newRow("Mesen 2: size too small") << withU32(mss, 192, 23276) << mesen2Name
+                                             << QStringLiteral("the compressed data holds more than the stated 23276 bytes");
+    QTest::newRow("Mesen 2: size of gigabytes") << withU32(mss, 192, 0xFFFFFFFF) << mesen2Name
+                                                << QStringLiteral("a stated size of 4294967295 bytes");
+    QTest::newRow("Mesen 2: a flipped byte in the stream") << withByte(mss, 300, mss[300] ^ 0x10) << mesen2Name
+                                                           << QStringLiteral("the compressed data is damaged");
+    QTest::newRow("Mesen 2: a flipped byte in the checksum") << withByte(mss, m - 1, mss[m - 1] ^ 0x01) << mesen2Name
+                                                             << QStringLiteral("the compressed data is damaged");
+    const QByteArray data = mesen2Data();
+    QTest::newRow("Mesen 2: cut in a name") << mesen2With(data.left(2390)) << mesen2Name
+                                            << QStringLiteral("a value's name is cut short at byte 2373 of the state");
+    QTest::newRow("Mesen 2: cut in a size") << mesen2With(data.left(2400)) << mesen2Name
+                                            << QStringLiteral("the size of value memoryManager.internalRam is cut short at byte 2399 of the state");
+    QTest::newRow("Mesen 2: cut in a value") << mesen2With(data.left(2403 + 0x7FF)) << mesen2Name
+                                             << QStringLiteral("value memoryManager.internalRam runs past the end of the state");
+    QTest::newRow("Mesen 2: value larger than it is") << mesen2With(withU32(data, 2399, 0x801)) << mesen2Name
+                                                      << QStringLiteral("value memoryManager.internalRam holds 2049 bytes, not 2048");
+    QTest::newRow("Mesen 2: value smaller than it is") << mesen2With(withU32(data, 2399, 0x7FF)) << mesen2Name
+                                                       << QStringLiteral("value memoryManager.internalRam holds 2047 bytes, not 2048");
+    QTest::newRow("Mesen 2: value looping") << mesen2With(withU32(data, 2399, 0xFFFFFFFB)) << mesen2Name
+                                            << QStringLiteral("value memoryManager.internalRam runs past the end of the state");
+    QTest::newRow("Mesen 2: a value without a name") << mesen2With(data + mesen2Value("", "x")) << mesen2Name
+                                                     << QStringLiteral("a value without a name at byte 23277 of the state");
+    QTest::newRow("Mesen 2: a space in a name") << mesen2With(withByte(data, 2375, ' ')) << mesen2Name
+                                                << QStringLiteral("a value's name holds byte 0x20 at byte 2373 of the state");
+    QTest::newRow("Mesen 2: no RAM") << mesen2With(withByte(data, 2390, 'X')) << mesen2Name
+                                     << QStringLiteral("no memoryManager.internalRam value");
+    QTest::newRow("Mesen 2: no work RAM") << mesen2With(withByte(data, 8219, 'X')) << mesen2Name
+                                          << QStringLiteral("no mapper.workRam or mapper.saveRam value");
+    QTest::newRow("Mesen 2: two RAMs") << mesen2With(data + mesen2Value("memoryManager.internalRam", data.mid(2403, 0x800)))
+                                       << mesen2Name << QStringLiteral("two memoryManager.internalRam values");
+    QTest::newRow("Mesen 2: two work RAMs") << mesen2With(data + mesen2Value("mapper.workRam", data.mid(8231, 0x2000)))
+                                            << mesen2Name << QStringLiteral("two mapper.workRam or mapper.saveRam values");
+    QTest::newRow("Mesen 2: work RAM and save RAM") << mesen2With(data + mesen2Value("mapper.saveRam", data.mid(8231, 0x2000)))
+                                                    << mesen2Name << QStringLiteral("two mapper.workRam or mapper.saveRam values");
+    QTest::newRow("Mesen 2: work RAM of 4 KiB")
+        << mesen2With(data.left(8212) + mesen2Value("mapper.workRam", data.mid(8231, 0x1000)) + data.mid(8231 + 0x2000))
+        << mesen2Name << QStringLiteral("value mapper.workRam or mapper.saveRam holds 4096 bytes, not 8192");
+    QTest::newRow("Mesen 2: no values") << mesen2With(QByteArray()) << mesen2Name
+                                        << QStringLiteral("no memoryManager.internalRam value");
+    QTest::newRow("Mesen 2, uncompressed: cut in a value") << mesen2Uncompressed(mss).chopped(1) << mesen2Name
+                                                           << QStringLiteral("value controlManager.controlDevices[0].state runs past the end of the state");
 }
 
 // Read or written, a state that does not hold together is refused with what is
@@ -730,8 +873,7 @@ void TestMoreFormats::startsLikeAStateIsNeverReadAsNesten_data()
                                << QStringLiteral("not a valid RetroArch save state (block ?#Ba runs past the end of the state)");
     QTest::newRow("Mesen") << QByteArray("MST\x09\x09\x00\x00\x0d\x00\x00\x00", 11)
                            << QStringLiteral("not a valid Mesen save state (the ROM's name runs past the end of the data)");
-    QTest::newRow("Mesen 2") << QByteArray("MSS\x01")
-                             << QStringLiteral("it is a Mesen save state, which Quillborne cannot edit yet");
+    QTest::newRow("Mesen 2") << QByteArray("MSS") << QStringLiteral("not a valid Mesen 2 save state (an unknown format version 1109591264)");
     QTest::newRow("Nestopia") << QByteArray("NST\x1a", 4)
                               << QStringLiteral("not a valid Nestopia save state (chunk NST runs past the end of the data)");
 }
@@ -802,6 +944,7 @@ void TestMoreFormats::compressedStatesAreReplacedWhole_data()
     const QByteArray ramChunk = chunk("RAM", memoryPayload(withByte(nestopiaRam(), 0x736, 9), true));
     const QByteArray workRamChunk = chunk("WRM", memoryPayload(withByte(nestopiaWorkRam(), 0x1D82, 8), true));
     const QByteArray nestopia = nestopiaData(ramChunk, workRamChunk);
+    const QByteArray mesen2Edited = mesen2With(withByte(withByte(mesen2Data(), 2403 + 0x736, 9), 8231 + 0x1D82, 8));
     for (const bool link : {false, true}) {
         const int mode = link ? 0604 : 0640;
         const char *how = link ? "through a symbolic link" : "the file itself";
@@ -812,6 +955,7 @@ void TestMoreFormats::compressedStatesAreReplacedWhole_data()
         QTest::addRow("RetroArch, compressed chunks, %s", how)
             << rastate(nestopiaState(true, true)) << rastate(nestopia) << QStringLiteral("RetroArch, compressed") << link
             << mode;
+        QTest::addRow("Mesen 2, %s", how) << mesen2() << mesen2Edited << QStringLiteral("Mesen 2, compressed") << link << mode;
         QTest::addRow("Nestopia, compressed chunks, %s", how) << nestopiaState(true, true) << nestopia
                                                               << QStringLiteral("Nestopia, compressed") << link << mode;
         QTest::addRow("FCEUX, compressed, %s", how)
@@ -882,6 +1026,8 @@ void TestMoreFormats::uncompressedStatesArePatchedInPlace_data()
     QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << qint64(3391 + 0x1DA2)
                                                  << QStringLiteral("RetroArch, uncompressed");
     QTest::newRow("Mesen") << mesen() << qint64(3375 + 0x1DA2) << QStringLiteral("Mesen, uncompressed");
+    QTest::newRow("Mesen 2, uncompressed") << mesen2Uncompressed(mesen2()) << qint64(192 + 8231 + 0x1DA2)
+                                           << QStringLiteral("Mesen 2, uncompressed");
 }
 
 void TestMoreFormats::uncompressedStatesArePatchedInPlace()

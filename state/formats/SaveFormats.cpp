@@ -28,13 +28,10 @@ bool SaveFormat::claims(const QByteArray &head) const
 const std::vector<const SaveFormat *> &SaveFormats()
 {
     // A new format is one more line here.
-    static const std::vector<const SaveFormat *> formats = [] {
-        std::vector<const SaveFormat *> all = {&NestenStates(),   &FceuxStates(),    &MednafenStates(),
-                                               &RetroArchStates(), &NestopiaStates(), &MesenStates()};
-        for (const SaveFormat *foreign : ForeignStates())
-            all.push_back(foreign);
-        return all;
-    }();
+    static const std::vector<const SaveFormat *> formats = {
+        &NestenStates(), &FceuxStates(), &MednafenStates(), &RetroArchStates(),
+        &NestopiaStates(), &MesenStates(), &Mesen2States(),
+    };
     return formats;
 }
 

@@ -12,7 +12,7 @@ const SaveFormat &MednafenStates();
 const SaveFormat &RetroArchStates();
 const SaveFormat &NestopiaStates();
 const SaveFormat &MesenStates();
-const std::vector<const SaveFormat *> &ForeignStates();
+const SaveFormat &Mesen2States();
 
 // Every format, NESten's first, in the order the user sees them listed: the Load
 // dialog, --help, the desktop's file types and the README all come from here.
