@@ -495,7 +495,7 @@ void TestLoadSave::loadOnAnotherFilterReadsAndWritesNothing()
     const QByteArray bytes = exampleState(file);
     Editor editor;
     {
-        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 7));
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 9)); // past the last entry
         editor.click("cmdLoad");
     }
     QCOMPARE(editor.errors, QStringList());
@@ -676,7 +676,8 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
                                    QStringLiteral("FCEUX Save State (*.fc[0-9])"),
                                    QStringLiteral("Mednafen Save State (*.mc[0-9] *.mca)"),
                                    QStringLiteral("RetroArch Save State (*.state *.state[1-9] *.state.auto)"),
-                                   QStringLiteral("Nestopia Save State (*.nst)"), QStringLiteral("All files (*)")}));
+                                   QStringLiteral("Nestopia Save State (*.nst)"), QStringLiteral("Mesen Save State (*.mst)"),
+                                   QStringLiteral("Mesen 2 Save State (*.mss)"), QStringLiteral("All files (*)")}));
     QCOMPARE(selected, QStringLiteral("NESten Save State (*.ss*)"));
 
     // What each entry lists, as Qt matches the patterns in its parentheses: a
@@ -685,7 +686,8 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
                                QStringLiteral("b.fc9"),   QStringLiteral("b.fcs"),        QStringLiteral("c.mc3"),
                                QStringLiteral("c.mca"),   QStringLiteral("c.mcb"),        QStringLiteral("d.state"),
                                QStringLiteral("d.state.auto"), QStringLiteral("d.state1.png"), QStringLiteral("d.state4"),
-                               QStringLiteral("e.nst"),   QStringLiteral("f.mst")};
+                               QStringLiteral("e.nst"),   QStringLiteral("f.mst"),        QStringLiteral("g.mss"),
+                               QStringLiteral("g.mss.png")};
     for (const QString &name : names) {
         QFile empty(QDir(file.dir()).filePath(name));
         QVERIFY(empty.open(QIODevice::WriteOnly));
@@ -699,7 +701,7 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
     }
     QCOMPARE(listed, (QStringList{QStringLiteral("a.ss a.ss0"), QStringLiteral("b.fc0 b.fc9"), QStringLiteral("c.mc3 c.mca"),
                                   QStringLiteral("d.state d.state.auto d.state4"), QStringLiteral("e.nst"),
-                                  names.join(QLatin1Char(' '))}));
+                                  QStringLiteral("f.mst"), QStringLiteral("g.mss"), names.join(QLatin1Char(' '))}));
     QCOMPARE(editor.errors, QStringList());
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
     QCOMPARE(editor.list(QStringLiteral("cbItem28"))->currentText(), QStringLiteral("Music Box"));
@@ -711,7 +713,7 @@ void TestLoadSave::fceuxStatesLoadAndSave_data()
     QTest::addColumn<int>("entry"); // of the Load dialog
     QTest::newRow("compressed, on the FCEUX entry") << true << 2;
     QTest::newRow("compressed, on the NESten entry") << true << 1;
-    QTest::newRow("uncompressed, on All files") << false << 6;
+    QTest::newRow("uncompressed, on All files") << false << 8;
 }
 
 // The file says what it is, whichever entry of the dialog it was chosen on; Save

@@ -799,7 +799,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("Mesen 2: no RAM") << mesen2With(withByte(data, 2390, 'X')) << mesen2Name
                                      << QStringLiteral("no memoryManager.internalRam value");
     QTest::newRow("Mesen 2: no work RAM") << mesen2With(withByte(data, 8219, 'X')) << mesen2Name
-                                          << QStringLiteral("no mapper.workRam or mapper.saveRam value");
+                                          << QStringLiteral("it is a Mesen 2 save state of a game without work RAM, not of Super Mario Bros 3");
     QTest::newRow("Mesen 2: two RAMs") << mesen2With(data + mesen2Value("memoryManager.internalRam", data.mid(2403, 0x800)))
                                        << mesen2Name << QStringLiteral("two memoryManager.internalRam values");
     QTest::newRow("Mesen 2: two work RAMs") << mesen2With(data + mesen2Value("mapper.workRam", data.mid(8231, 0x2000)))

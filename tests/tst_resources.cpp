@@ -91,14 +91,17 @@ void TestResources::desktopFilesAgreeOnNames()
                                QStringLiteral("application/x-fceux-save-state"),
                                QStringLiteral("application/x-mednafen-save-state"),
                                QStringLiteral("application/x-retroarch-save-state"),
-                               QStringLiteral("application/x-nestopia-save-state")};
+                               QStringLiteral("application/x-nestopia-save-state"),
+                               QStringLiteral("application/x-mesen-save-state"),
+                               QStringLiteral("application/x-mesen2-save-state")};
     QCOMPARE(CaptureAll(mime, QStringLiteral("<mime-type type=\"(.*)\">")), types);
     QCOMPARE(Capture(entry, QStringLiteral("^MimeType=(.*)$")), types.join(QLatin1Char(';')) + QLatin1Char(';'));
     QCOMPARE(CaptureAll(metainfo, QStringLiteral("<mediatype>(.*)</mediatype>")), types);
     QCOMPARE(Capture(entry, QStringLiteral("^Keywords=(.*)$")),
-             QStringLiteral("NESten;FCEUX;Mednafen;RetroArch;Nestopia;Super Mario Bros 3;SMB3;save state;emulator;"));
+             QStringLiteral("NESten;FCEUX;Mednafen;RetroArch;Nestopia;Mesen;Mesen 2;Super Mario Bros 3;SMB3;save state;"
+                            "emulator;"));
     QCOMPARE(Capture(metainfo, QStringLiteral("(state of the .* emulator:)")),
-             QStringLiteral("state of the NESten, FCEUX, Mednafen, RetroArch or Nestopia emulator:"));
+             QStringLiteral("state of the NESten, FCEUX, Mednafen, RetroArch, Nestopia, Mesen or Mesen 2 emulator:"));
 }
 
 // The README is written by hand: its table of formats must still say what each

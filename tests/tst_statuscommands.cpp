@@ -825,16 +825,16 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
         "                        Suit, Cloud, P-Wing, Star, Anchor, Hammer, Whistle,\n"
         "                        Music Box or a code from 0 to 13.\n"
         "--expect also takes any number from 0 to 255, as --print shows it.\n",
-        "Edits the player status in Super Mario Bros 3 save states of NESten, FCEUX, Mednafen, RetroArch and "
-        "Nestopia.\n",
+        "Edits the player status in Super Mario Bros 3 save states of NESten, FCEUX, Mednafen, RetroArch, "
+        "Nestopia, Mesen and Mesen 2.\n",
         "Save states, each told by its content, whatever its name:\n"
         "  NESten                *.ss0 to *.ss9\n"
         "  FCEUX                 *.fc0 to *.fc9\n"
         "  Mednafen              *.mc0 to *.mc9, *.mca\n"
         "  RetroArch             *.state, *.state1 to *.state9, *.state.auto\n"
         "  Nestopia              *.nst\n"
-        "  Mesen                 *.mst (refused: Quillborne cannot edit them yet)\n"
-        "  Mesen 2               *.mss (refused: Quillborne cannot edit them yet)\n",
+        "  Mesen                 *.mst\n"
+        "  Mesen 2               *.mss\n",
     };
     for (const QByteArray &part : expected)
         QVERIFY2(run.out.contains(part), run.out.constData());

@@ -63,7 +63,9 @@ check 'renamed RZIP state' application/x-retroarch-save-state '#RZIPv\001#'
 check 'Super Mario Bros 3.nst' application/x-nestopia-save-state
 check 'renamed Nestopia state' application/x-nestopia-save-state 'NST\032'
 check 'not Nestopia' application/octet-stream NSTX
-# Mesen's states are refused, so the program is not offered for them.
-check 'Super Mario Bros 3.mst' application/octet-stream
-check 'Super Mario Bros 3.mss' application/octet-stream
+# Mesen's and Mesen 2's states, by name and by their first bytes.
+check 'Super Mario Bros 3.mst' application/x-mesen-save-state
+check 'renamed Mesen state' application/x-mesen-save-state 'MST\001'
+check 'Super Mario Bros 3.mss' application/x-mesen2-save-state
+check 'renamed Mesen 2 state' application/x-mesen2-save-state 'MSS\001'
 exit $failed
