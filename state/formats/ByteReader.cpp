@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ByteReader.h"
 
+#include "LittleEndian.h"
+
 ByteReader::ByteReader(const QByteArray &bytes, QString region)
     : ByteReader(bytes, 0, bytes.size(), std::move(region))
 {
@@ -25,31 +27,16 @@ void ByteReader::take(qint64 n) const
     need(n, QStringLiteral("a value"));
 }
 
-namespace {
-
-template<typename T>
-T littleEndian(const QByteArray &bytes, qint64 at)
-{
-    // A byte at a time: GCC's bounds analysis follows this where it loses a read
-    // through constData().
-    T value = 0;
-    for (int i = int(sizeof(T)) - 1; i >= 0; --i)
-        value = static_cast<T>(value << 8 | static_cast<unsigned char>(bytes[at + i]));
-    return value;
-}
-
-} // namespace
-
 quint8 ByteReader::u8()
 {
     take(1);
-    return littleEndian<quint8>(*m_bytes, m_at++);
+    return littleEndianAt<quint8>(*m_bytes, m_at++);
 }
 
 quint16 ByteReader::u16()
 {
     take(2);
-    const quint16 value = littleEndian<quint16>(*m_bytes, m_at);
+    const quint16 value = littleEndianAt<quint16>(*m_bytes, m_at);
     m_at += 2;
     return value;
 }
@@ -57,7 +44,7 @@ quint16 ByteReader::u16()
 quint32 ByteReader::u32()
 {
     take(4);
-    const quint32 value = littleEndian<quint32>(*m_bytes, m_at);
+    const quint32 value = littleEndianAt<quint32>(*m_bytes, m_at);
     m_at += 4;
     return value;
 }
@@ -65,7 +52,7 @@ quint32 ByteReader::u32()
 quint64 ByteReader::u64()
 {
     take(8);
-    const quint64 value = littleEndian<quint64>(*m_bytes, m_at);
+    const quint64 value = littleEndianAt<quint64>(*m_bytes, m_at);
     m_at += 8;
     return value;
 }
