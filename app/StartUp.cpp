@@ -44,11 +44,17 @@ QString shownBytes(const QByteArray &bytes)
 }
 
 // The name for these bytes, if it gives back the same bytes: one that does not
-// would open another file than the one named, or none.
+// would open another file than the one named, or none. Windows' arguments come
+// as UTF-8 from their UTF-16 (app/main.cpp).
 bool survives(const QByteArray &bytes, QString &name)
 {
+#ifdef Q_OS_WIN
+    name = QString::fromUtf8(bytes);
+    return name.toUtf8() == bytes;
+#else
     name = QFile::decodeName(bytes);
     return QFile::encodeName(name) == bytes;
+#endif
 }
 
 bool isAbsolute(const QString &path)
@@ -66,8 +72,11 @@ bool isAbsolute(const QString &path)
 StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArray &workingFolder)
 {
     StartRequest request;
-    if (!arguments.isEmpty() && !arguments.constFirst().isEmpty())
-        request.program = QFileInfo(QFile::decodeName(arguments.constFirst())).fileName();
+    if (!arguments.isEmpty() && !arguments.constFirst().isEmpty()) {
+        QString name;
+        survives(arguments.constFirst(), name); // even a lossy name names the program
+        request.program = QFileInfo(name).fileName();
+    }
     const QString program = request.program;
 
     // Our own help option: Qt's would add --help-all, listing Qt's options, which
@@ -172,7 +181,7 @@ QByteArray WorkingFolder()
     }
     return QByteArray(buffer.data());
 #else
-    return QFile::encodeName(QDir::currentPath());
+    return QDir::currentPath().toUtf8(); // as survives() reads it
 #endif
 }
 

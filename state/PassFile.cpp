@@ -197,7 +197,7 @@ FileLook PassFile::replace(const QByteArray &content, const FileLook &read)
     const QString target = QFileInfo(m_fileName).canonicalFilePath();
     QString why;
     FileLook made;
-    switch (target.isEmpty() ? Replacement::Changed : ReplaceFile(target, content, read, made, why)) {
+    switch (target.isEmpty() ? Replacement::Changed : ReplaceWhole(target, content, read, made, why)) {
     case Replacement::Done:
         return made;
     case Replacement::Changed:

@@ -92,5 +92,5 @@ private:
 // Otherwise, or on failure, target is left as it was and no new file stays behind.
 // made is the new file's look once it is in place.
 enum class Replacement { Done, Changed, Failed };
-Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                        QString &why);
+Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
+                         QString &why);

@@ -191,8 +191,8 @@ bool writeAll(int fd, const QByteArray &content)
 
 } // namespace
 
-Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                        QString &why)
+Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
+                         QString &why)
 {
     const QByteArray path = QFile::encodeName(target);
     struct stat old;

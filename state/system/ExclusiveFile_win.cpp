@@ -144,8 +144,8 @@ FileLook ExclusiveFile::look() const
     return lookOf(m_handle);
 }
 
-Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                        QString &why)
+Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
+                         QString &why)
 {
     const auto wide = [](const QString &name) { return reinterpret_cast<const wchar_t *>(name.utf16()); };
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
