@@ -310,6 +310,10 @@ void TestFormats::compressedStateIsReplacedWhole()
     const QByteArray payload = Fceux::payload();
     state.write(Fceux::file(payload, true));
     QCOMPARE(::chmod(QFile::encodeName(state.path()).constData(), mode_t(mode)), 0);
+#ifdef Q_OS_WIN
+    if (throughLink)
+        QSKIP("symbolic links need a right Windows gives few users");
+#endif
     QString name = state.path();
     QStringList entries = {QStringLiteral("slot.fc0")};
     if (throughLink) {
@@ -333,9 +337,11 @@ void TestFormats::compressedStateIsReplacedWhole()
     QCOMPARE(file.left(12), QByteArray("FCSX") + Fceux::u32(quint32(payload.size())) + Fceux::u32(Fceux::Version));
     QCOMPARE(Fceux::u32At(file, 12), quint32(file.size() - 16));
     QCOMPARE(Fceux::inflated(file.mid(16), payload.size()), expected);
+#ifdef Q_OS_UNIX // Windows' attributes: tests/windows
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(state.path()).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 07777), mode);
+#endif
     if (throughLink)
         QCOMPARE(QFileInfo(name).symLinkTarget(), state.path());
     QCOMPARE(folderEntries(state.dir()), entries);
@@ -425,12 +431,15 @@ void TestFormats::compressedStateChangedSinceTheCheckIsLeftAlone()
 
     const QByteArray emulators = Fceux::file(withByte(Fceux::payload(), 41 + 0x746, 6), true);
     if (renamed) {
+#ifdef Q_OS_WIN
+        QSKIP("Windows renames nothing over a file the pass holds");
+#endif
         const QString other = state.dir() + QStringLiteral("/new.fc0");
         QFile f(other);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(emulators);
         f.close();
-        QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(state.path()).constData()) == 0);
+        QVERIFY(renameOver(other, state.path()));
     } else {
         state.write(emulators);
     }

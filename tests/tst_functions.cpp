@@ -8,8 +8,10 @@
 
 #include <optional>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -161,9 +163,11 @@ void TestFunctions::failures()
 
     SaveStateFixture file(target == Target::ShortFile ? 14068 : 16 * 1024);
     QString path = file.path();
+#ifdef Q_OS_UNIX
     std::unique_ptr<LockHolder> lock;
     std::unique_ptr<RecordLockHolder> recordLock;
     std::unique_ptr<OpenWatch> watch;
+#endif
     switch (target) {
     case Target::Missing:
         path = QDir(file.dir()).filePath(QStringLiteral("missing.ss0"));
@@ -171,6 +175,7 @@ void TestFunctions::failures()
     case Target::Directory:
         path = file.dir();
         break;
+#ifdef Q_OS_UNIX
     case Target::Fifo:
         path = QDir(file.dir()).filePath(QStringLiteral("pipe.ss0"));
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
@@ -195,6 +200,10 @@ void TestFunctions::failures()
             RecordLockHolder::Read);
         QVERIFY(recordLock->holds());
         break;
+#else
+    default:
+        QSKIP("Linux's FIFOs and locks; tests/windows has Windows' own");
+#endif
     case Target::ShortFile:
         break;
     }
@@ -216,12 +225,17 @@ void TestFunctions::failures()
     QCOMPARE(file.bytes(), before);
     if (target == Target::Missing)
         QVERIFY(!QFile::exists(path));
+#ifdef Q_OS_UNIX
     if (watch)
         QCOMPARE(watch->opens(), 0);
+#endif
 }
 
 void TestFunctions::readOnlyFileRefusesWrite()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Linux's permissions; tests/windows has the read-only attribute");
+#else
     SaveStateFixture file;
     const QByteArray before = file.bytes();
     const ReadOnlyFile readOnly(file.path());
@@ -235,6 +249,7 @@ void TestFunctions::readOnlyFileRefusesWrite()
     }
     QCOMPARE(ReadByteAt(1875, file.path()), static_cast<unsigned char>(before[1875]));
     QCOMPARE(file.bytes(), before);
+#endif
 }
 
 void TestFunctions::nameWithSpacesAndNonAsciiLetters()
@@ -259,6 +274,9 @@ void TestFunctions::passRefusesAnotherFileUnderItsName_data()
 
 void TestFunctions::passRefusesAnotherFileUnderItsName()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("hard links as Linux makes them");
+#else
     QFETCH(Op, op);
     QFETCH(QString, message);
     SaveStateFixture file;
@@ -288,6 +306,7 @@ void TestFunctions::passRefusesAnotherFileUnderItsName()
 
     // A pass of its own may work on the new file.
     QCOMPARE(ReadByteAt(1891, file.path()), int('x'));
+#endif
 }
 
 void TestFunctions::fifoSwappedInBeforeTheOpenIsNeverOpened_data()
@@ -301,6 +320,9 @@ void TestFunctions::fifoSwappedInBeforeTheOpenIsNeverOpened_data()
 // the one moment where a routine that opens by name would open the FIFO.
 void TestFunctions::fifoSwappedInBeforeTheOpenIsNeverOpened()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("FIFOs are Linux's");
+#else
     QFETCH(Op, op);
     SaveStateFixture file;
     QByteArray expected = file.bytes();
@@ -337,6 +359,7 @@ void TestFunctions::fifoSwappedInBeforeTheOpenIsNeverOpened()
     }
     QCOMPARE(watch->opens(), 0);
     QCOMPARE(readAll(kept), expected);
+#endif
 }
 
 void TestFunctions::checkWritable_data()
@@ -367,6 +390,10 @@ void TestFunctions::checkWritable()
     QFETCH(QString, message);
     SaveStateFixture file(size);
     const QByteArray before = file.bytes();
+#ifndef Q_OS_UNIX
+    if (locked != Target::Missing)
+        QSKIP("Linux's locks; tests/windows has Windows' own");
+#else
     std::unique_ptr<LockHolder> lock;
     std::unique_ptr<RecordLockHolder> recordLock;
     if (locked == Target::SharedLocked) {
@@ -381,6 +408,7 @@ void TestFunctions::checkWritable()
             RecordLockHolder::Read);
         QVERIFY(recordLock->holds());
     }
+#endif
 
     QString raised;
     std::vector<int> found;
@@ -418,6 +446,9 @@ void TestFunctions::writeMeasuresTheFileItOpened()
 // and that file would pass for the first one.
 void TestFunctions::passHoldsItsFirstFile()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("inode numbers are Linux's");
+#else
     SaveStateFixture file;
     QByteArray first = file.bytes();
     const QByteArray newest(16 * 1024, 'b');
@@ -445,6 +476,7 @@ void TestFunctions::passHoldsItsFirstFile()
                  QStringLiteral("Cannot write byte 1891 of file %1: another file has taken its place").arg(file.path()));
     }
     QCOMPARE(file.bytes(), newest);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestFunctions)

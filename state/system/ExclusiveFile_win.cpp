@@ -89,6 +89,12 @@ bool ExclusiveFile::open(Mode mode)
         : mode == ForWriting                ? GENERIC_WRITE
                                             : GENERIC_READ | GENERIC_WRITE;
     m_refusal = Refusal::Held;
+    // A read-only file is refused a write by CreateFileW; ReOpenFile need not
+    // look (Wine's does not).
+    BY_HANDLE_FILE_INFORMATION info;
+    if (mode != ForReading
+        && (!::GetFileInformationByHandle(m_found, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)))
+        return false;
     HANDLE handle = ::ReOpenFile(m_found, access, 0, 0);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
@@ -144,18 +150,56 @@ FileLook ExclusiveFile::look() const
     return lookOf(m_handle);
 }
 
+namespace {
+
+const wchar_t *wide(const QString &name)
+{
+    return reinterpret_cast<const wchar_t *>(name.utf16());
+}
+
+QString systemError(DWORD error)
+{
+    wchar_t *text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
+                                              | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+    QString why = length ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
+                         : QStringLiteral("error %1").arg(error);
+    ::LocalFree(text);
+    return why;
+}
+
+} // namespace
+
 Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
                          QString &why)
 {
-    const auto wide = [](const QString &name) { return reinterpret_cast<const wchar_t *>(name.utf16()); };
-    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
-    const QString temporary = target.left(slash + 1) + QLatin1Char('.') + target.mid(slash + 1)
-        + QStringLiteral(".quillborne-%1").arg(::GetCurrentProcessId());
     const DWORD attributes = ::GetFileAttributesW(wide(target));
-    HANDLE file = ::CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                attributes == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        why = systemError(::GetLastError());
+        return Replacement::Failed;
+    }
+    // A read-only file is not written, as on a system of permissions; its
+    // replacement would not be read-only either, so as to be removable on failure.
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        why = systemError(ERROR_ACCESS_DENIED);
+        return Replacement::Failed;
+    }
+    // Beside the file, with its attributes: the new file replaces it within one
+    // folder, and ReplaceFileW gives it the old one's security as well.
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString stem = target.left(slash + 1) + QLatin1Char('.') + target.mid(slash + 1)
+        + QStringLiteral(".quillborne-%1-").arg(::GetCurrentProcessId());
+    QString temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+        temporary = stem + QString::number(attempt);
+        file = ::CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
     if (file == INVALID_HANDLE_VALUE) {
-        why = QStringLiteral("error %1").arg(::GetLastError());
+        why = systemError(::GetLastError());
         return Replacement::Failed;
     }
     DWORD written = 0;
@@ -165,17 +209,20 @@ Replacement ReplaceWhole(const QString &target, const QByteArray &content, const
     ::CloseHandle(file);
     Replacement result = Replacement::Done;
     if (!stored) {
-        why = QStringLiteral("error %1").arg(error);
+        why = systemError(error);
         result = Replacement::Failed;
     } else if (LookAt(target) != expected) {
         result = Replacement::Changed;
-    } else if (!::MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        why = QStringLiteral("error %1").arg(::GetLastError());
+    } else if (!::ReplaceFileW(wide(target), wide(temporary), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                               nullptr)) {
+        // The target keeps its name, content and security; only the new file goes.
+        why = systemError(::GetLastError());
         result = Replacement::Failed;
     }
-    if (result != Replacement::Done)
+    if (result != Replacement::Done) {
         ::DeleteFileW(wide(temporary));
-    else
-        made = LookAt(target);
+        return result;
+    }
+    made = LookAt(target);
     return result;
 }
