@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StartUp.h"
 
+#include "Application.h"
+#include "Fonts.h"
 #include "SMB3.h"
 #include "Version.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEvent>
@@ -75,7 +78,12 @@ StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArr
     if (!arguments.isEmpty() && !arguments.constFirst().isEmpty()) {
         QString name;
         survives(arguments.constFirst(), name); // even a lossy name names the program
+#ifdef Q_OS_WIN
+        // As it is typed: "quillborne", which cmd.exe and PowerShell find as quillborne.exe.
+        request.program = QFileInfo(name).completeBaseName();
+#else
         request.program = QFileInfo(name).fileName();
+#endif
     }
     const QString program = request.program;
 
@@ -332,6 +340,17 @@ void OpenOnceShown(TfrmSMB3 &editor, const QString &fileName)
         editor.OpenSaveStateLater(fileName);
     else
         window->installEventFilter(new OpenWhenExposed(editor, fileName));
+}
+
+void PrepareApplication()
+{
+    QApplication::setApplicationName(Quillborne::ApplicationName);
+    QApplication::setApplicationVersion(Quillborne::ApplicationVersion);
+    QApplication::setOrganizationName(Quillborne::OrganizationName);
+    QApplication::setDesktopFileName(Quillborne::DesktopFileName);
+    QApplication::setWindowIcon(ApplicationIcon());
+    TApplication::SetTitle(QStringLiteral("Quillborne"));
+    AddLayoutFonts(); // before the windows, which use them
 }
 
 QIcon ApplicationIcon()

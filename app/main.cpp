@@ -1,16 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AboutNESten.h"
 #include "Application.h"
-#include "Fonts.h"
 #include "SMB3.h"
 #include "StartUp.h"
-#include "Version.h"
 
 #include <QProcessEnvironment>
 
 #include <cstdio>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <shellapi.h>
 #endif
@@ -62,6 +62,8 @@ void Write(const QString &text, FILE *stream)
                         &written, nullptr);
         return;
     }
+    // The same bytes as on Linux: no "\r" before each "\n".
+    (void)::_setmode(::_fileno(stream), _O_BINARY);
     std::fputs(text.toUtf8().constData(), stream);
     std::fflush(stream);
 }
@@ -121,13 +123,7 @@ int main(int argc, char *argv[])
     DisplayGuard displayGuard(request.program);
     TApplication app(qtArgc, argv);
     displayGuard.release();
-    TApplication::setApplicationName(Quillborne::ApplicationName);
-    TApplication::setApplicationVersion(Quillborne::ApplicationVersion);
-    TApplication::setOrganizationName(Quillborne::OrganizationName);
-    TApplication::setDesktopFileName(Quillborne::DesktopFileName);
-    TApplication::setWindowIcon(ApplicationIcon());
-    TApplication::SetTitle(QStringLiteral("Quillborne"));
-    AddLayoutFonts(); // before the windows, which use them
+    PrepareApplication();
 
     TfrmSMB3 editor; // created first: the main window
     frmSMB3 = &editor;

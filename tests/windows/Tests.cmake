@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The tests the Windows build runs under Wine: the file routines, the formats, the
-# command line, the file access that only Windows has, and one window test. Those
+# command line, the fonts of start-up, and the file access that only Windows has. Those
 # that need Linux (the X server's keys, the Debian package, the desktop entry) stay
 # in the Linux build.
 quillborne_add_test(tst_functions SOURCES tst_functions.cpp LIBRARIES quillborne_state)
@@ -14,7 +14,5 @@ target_compile_definitions(tst_statuscommands PRIVATE QUILLBORNE_PROGRAM="$<TARG
 
 quillborne_add_test(tst_windowsfiles SOURCES windows/tst_windowsfiles.cpp FceuxStates.h
     LIBRARIES quillborne_state ZLIB::ZLIB)
-target_compile_definitions(tst_windowsfiles PRIVATE QUILLBORNE_WINDOWS_DEFINITIONS)
-quillborne_add_test(tst_windowprogram SOURCES windows/tst_windowprogram.cpp LIBRARIES quillborne_state)
-add_dependencies(tst_windowprogram quillborne)
-target_compile_definitions(tst_windowprogram PRIVATE QUILLBORNE_PROGRAM="$<TARGET_FILE:quillborne>")
+target_compile_definitions(tst_windowsfiles PRIVATE ${QUILLBORNE_WINDOWS_DEFINITIONS})
+quillborne_add_test(tst_startupfonts SOURCES tst_startupfonts.cpp LIBRARIES quillborne_startup)

@@ -3,20 +3,26 @@
 # CMAKE_CROSSCOMPILING_EMULATOR, in a Wine prefix of their own inside the build
 # folder, which the first test, wine_prefix, makes. GUI tests need an X server
 # (scripts/test.sh runs CTest under Xvfb). They find the program's DLLs beside
-# quillborne.exe at the top of the build folder, and Qt6Test.dll beside themselves.
+# quillborne.exe at the top of the build folder, and Qt6Test.dll and the platform
+# plugin beside themselves.
 find_program(QUILLBORNE_WINE64 wine64 PATHS /usr/lib/wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh ${QUILLBORNE_WINE64})
 set(wine_prefix ${PROJECT_BINARY_DIR}/wineprefix)
 # Not beside quillborne.exe, whose folder holds what it needs and nothing more.
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+# Qt looks for its platform plugin beside the program (QT_PLUGIN_PATH does not
+# reach it under Wine).
 add_custom_target(quillborne_test_dll ALL
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::Test> ${CMAKE_CURRENT_BINARY_DIR}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/platforms
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>
+        ${CMAKE_CURRENT_BINARY_DIR}/platforms
     VERBATIM)
 # Wine sees the host's / as drive Z:.
 set(QUILLBORNE_WINE_ENVIRONMENT
     "WINEPREFIX=${wine_prefix}"
     "WINEPATH=Z:${PROJECT_BINARY_DIR}"
-    "QT_PLUGIN_PATH=Z:${PROJECT_BINARY_DIR}")
+    "WINEDLLOVERRIDES=mscoree,mshtml=") # no offer to install Mono or Gecko
 # The prefix, and a Wine server that stays between the tests (each would start one
 # of its own otherwise, seconds each); wine_done ends it.
 cmake_path(GET QUILLBORNE_WINE64 PARENT_PATH wine_dir)
