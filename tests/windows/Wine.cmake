@@ -22,7 +22,8 @@ add_custom_target(quillborne_test_dll ALL
 set(QUILLBORNE_WINE_ENVIRONMENT
     "WINEPREFIX=${wine_prefix}"
     "WINEPATH=Z:${PROJECT_BINARY_DIR}"
-    "WINEDLLOVERRIDES=mscoree,mshtml=") # no offer to install Mono or Gecko
+    # No offer to install Mono or Gecko, and no menu entries on the host.
+    "WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=")
 # The prefix, and a Wine server that stays between the tests (each would start one
 # of its own otherwise, seconds each); wine_done ends it.
 cmake_path(GET QUILLBORNE_WINE64 PARENT_PATH wine_dir)
