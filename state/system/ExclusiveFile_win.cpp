@@ -8,11 +8,19 @@
 
 namespace {
 
+// Backslashes: Wine reaches a name with Qt's slashes several times slower.
+QString nativeName(const QString &fileName)
+{
+    QString native = fileName;
+    return native.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
 // A handle on the name that moves no data and shares everything, so that finding
 // a file disturbs nobody.
 HANDLE lookUp(const QString &fileName)
 {
-    return ::CreateFileW(reinterpret_cast<const wchar_t *>(fileName.utf16()), 0,
+    const QString native = nativeName(fileName);
+    return ::CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), 0,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }

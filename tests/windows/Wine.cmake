@@ -26,10 +26,11 @@ set(QUILLBORNE_WINE_ENVIRONMENT
     "WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=")
 # The prefix, and a Wine server that stays between the tests (each would start one
 # of its own otherwise, seconds each; one already running stays); wine_done ends it.
+# Wine's services outlive wineboot: they must not hold CTest's output pipe.
 cmake_path(GET QUILLBORNE_WINE64 PARENT_PATH wine_dir)
 find_program(QUILLBORNE_WINESERVER wineserver PATHS ${wine_dir} /usr/lib/wine NO_DEFAULT_PATH REQUIRED)
 add_test(NAME wine_prefix
-    COMMAND ${CMAKE_COMMAND} -E env ${QUILLBORNE_WINE_ENVIRONMENT} sh -c "\"$0\" -p 2>/dev/null; exec \"$1\" \"$2\" wineboot --init"
+    COMMAND ${CMAKE_COMMAND} -E env ${QUILLBORNE_WINE_ENVIRONMENT} sh -c "\"$0\" -p >/dev/null 2>&1; exec \"$1\" \"$2\" wineboot --init >/dev/null 2>&1"
         ${QUILLBORNE_WINESERVER} ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh ${QUILLBORNE_WINE64})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
 add_test(NAME wine_done COMMAND ${CMAKE_COMMAND} -E env ${QUILLBORNE_WINE_ENVIRONMENT}
