@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StartUp.h"
 
+#include "Application.h"
+#include "Fonts.h"
 #include "SMB3.h"
 #include "Version.h"
 #include "formats/SaveFormats.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QEvent>
@@ -45,11 +48,17 @@ QString shownBytes(const QByteArray &bytes)
 }
 
 // The name for these bytes, if it gives back the same bytes: one that does not
-// would open another file than the one named, or none.
+// would open another file than the one named, or none. Windows' arguments come
+// as UTF-8 from their UTF-16 (app/main.cpp).
 bool survives(const QByteArray &bytes, QString &name)
 {
+#ifdef Q_OS_WIN
+    name = QString::fromUtf8(bytes);
+    return name.toUtf8() == bytes;
+#else
     name = QFile::decodeName(bytes);
     return QFile::encodeName(name) == bytes;
+#endif
 }
 
 bool isAbsolute(const QString &path)
@@ -97,8 +106,16 @@ QString formatsSection()
 StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArray &workingFolder)
 {
     StartRequest request;
-    if (!arguments.isEmpty() && !arguments.constFirst().isEmpty())
-        request.program = QFileInfo(QFile::decodeName(arguments.constFirst())).fileName();
+    if (!arguments.isEmpty() && !arguments.constFirst().isEmpty()) {
+        QString name;
+        survives(arguments.constFirst(), name); // even a lossy name names the program
+#ifdef Q_OS_WIN
+        // As it is typed: "quillborne", which cmd.exe and PowerShell find as quillborne.exe.
+        request.program = QFileInfo(name).completeBaseName();
+#else
+        request.program = QFileInfo(name).fileName();
+#endif
+    }
     const QString program = request.program;
 
     // Our own help option: Qt's would add --help-all, listing Qt's options, which
@@ -202,7 +219,7 @@ QByteArray WorkingFolder()
     }
     return QByteArray(buffer.data());
 #else
-    return QFile::encodeName(QDir::currentPath());
+    return QDir::currentPath().toUtf8(); // as survives() reads it
 #endif
 }
 
@@ -353,6 +370,17 @@ void OpenOnceShown(TfrmSMB3 &editor, const QString &fileName)
         editor.OpenSaveStateLater(fileName);
     else
         window->installEventFilter(new OpenWhenExposed(editor, fileName));
+}
+
+void PrepareApplication()
+{
+    QApplication::setApplicationName(Quillborne::ApplicationName);
+    QApplication::setApplicationVersion(Quillborne::ApplicationVersion);
+    QApplication::setOrganizationName(Quillborne::OrganizationName);
+    QApplication::setDesktopFileName(Quillborne::DesktopFileName);
+    QApplication::setWindowIcon(ApplicationIcon());
+    TApplication::SetTitle(QStringLiteral("Quillborne"));
+    AddLayoutFonts(); // before the windows, which use them
 }
 
 QIcon ApplicationIcon()

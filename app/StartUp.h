@@ -67,6 +67,11 @@ private:
 // failure's box comes up over the window rather than before it.
 void OpenOnceShown(TfrmSMB3 &editor, const QString &fileName);
 
+// Names the program to Qt and the desktop, gives it its icon and title, and adds
+// the fonts its windows were laid out in: what start-up does once the application
+// object exists and before the first window.
+void PrepareApplication();
+
 // The program's icon, read by Qt's own PNG decoder, without the image-format
 // plugins, none of which the program needs.
 QIcon ApplicationIcon();

@@ -1,35 +1,110 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AboutNESten.h"
 #include "Application.h"
-#include "Fonts.h"
 #include "SMB3.h"
 #include "StartUp.h"
-#include "Version.h"
 
 #include <QProcessEnvironment>
 
 #include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#endif
+
+namespace {
+
+#ifdef Q_OS_WIN
+// A program of the Windows subsystem starts without a console: started from
+// cmd.exe or PowerShell, what it prints goes to theirs. Output redirected to a
+// pipe or a file arrives through the handles it was started with, and stays there.
+void AttachParentConsole()
+{
+    const auto unset = [](DWORD which) {
+        const HANDLE handle = ::GetStdHandle(which);
+        return handle == nullptr || handle == INVALID_HANDLE_VALUE || ::GetFileType(handle) == FILE_TYPE_UNKNOWN;
+    };
+    const bool noOut = unset(STD_OUTPUT_HANDLE);
+    const bool noErr = unset(STD_ERROR_HANDLE);
+    if ((!noOut && !noErr) || !::AttachConsole(ATTACH_PARENT_PROCESS))
+        return;
+    if (noOut)
+        (void)std::freopen("CONOUT$", "w", stdout);
+    if (noErr)
+        (void)std::freopen("CONOUT$", "w", stderr);
+}
+
+// The arguments as Windows has them, in UTF-16, passed on as UTF-8: the ANSI argv
+// would turn a character outside the code page into another name.
+QList<QByteArray> CommandLineArguments(int, char *[])
+{
+    QList<QByteArray> arguments;
+    int count = 0;
+    wchar_t **wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    for (int i = 0; wide && i < count; ++i)
+        arguments << QString::fromWCharArray(wide[i]).toUtf8();
+    ::LocalFree(wide);
+    return arguments;
+}
+
+// A console shows every character written to it in UTF-16; a pipe or a file gets UTF-8.
+void Write(const QString &text, FILE *stream)
+{
+    std::fflush(stream);
+    const HANDLE handle = ::GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (::GetConsoleMode(handle, &mode)) {
+        DWORD written = 0;
+        ::WriteConsoleW(handle, reinterpret_cast<const wchar_t *>(text.utf16()), static_cast<DWORD>(text.size()),
+                        &written, nullptr);
+        return;
+    }
+    // The same bytes as on Linux: no "\r" before each "\n".
+    (void)::_setmode(::_fileno(stream), _O_BINARY);
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
+}
+#else
+void AttachParentConsole() {}
+
+QList<QByteArray> CommandLineArguments(int argc, char *argv[])
+{
+    QList<QByteArray> arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    return arguments;
+}
+
+void Write(const QString &text, FILE *stream)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+}
+#endif
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     // Before the application object, which needs a display: --help, --version, the
     // status commands and a wrong command line must not. The arguments stay bytes
     // until it is known that a name survives the way into a QString.
-    QList<QByteArray> arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QByteArray(argv[i]);
-    const StartRequest request = ParseCommandLine(arguments, WorkingFolder());
+    const StartRequest request = ParseCommandLine(CommandLineArguments(argc, argv), WorkingFolder());
+    if (request.action != StartRequest::Action::Start)
+        AttachParentConsole();
     switch (request.action) {
     case StartRequest::Action::Print:
-        std::fputs(request.text.toLocal8Bit().constData(), stdout);
+        Write(request.text, stdout);
         return 0;
     case StartRequest::Action::Refuse:
-        std::fputs(request.text.toLocal8Bit().constData(), stderr);
+        Write(request.text, stderr);
         return StartRequest::UsageError;
     case StartRequest::Action::Status: {
         const StatusCommands::Outcome outcome = StatusCommands::Run(request.command, request.saveState);
-        std::fputs(outcome.out.toLocal8Bit().constData(), stdout);
-        std::fputs(outcome.err.toLocal8Bit().constData(), stderr);
+        Write(outcome.out, stdout);
+        Write(outcome.err, stderr);
         return outcome.exitCode;
     }
     case StartRequest::Action::Start:
@@ -37,7 +112,8 @@ int main(int argc, char *argv[])
     }
     const QString noDisplay = MissingDisplay(request.program, QProcessEnvironment::systemEnvironment());
     if (!noDisplay.isEmpty()) {
-        std::fputs(noDisplay.toLocal8Bit().constData(), stderr);
+        AttachParentConsole();
+        Write(noDisplay, stderr);
         return StartRequest::NoDisplay;
     }
 
@@ -47,13 +123,7 @@ int main(int argc, char *argv[])
     DisplayGuard displayGuard(request.program);
     TApplication app(qtArgc, argv);
     displayGuard.release();
-    TApplication::setApplicationName(Quillborne::ApplicationName);
-    TApplication::setApplicationVersion(Quillborne::ApplicationVersion);
-    TApplication::setOrganizationName(Quillborne::OrganizationName);
-    TApplication::setDesktopFileName(Quillborne::DesktopFileName);
-    TApplication::setWindowIcon(ApplicationIcon());
-    TApplication::SetTitle(QStringLiteral("Quillborne"));
-    AddLayoutFonts(); // before the windows, which use them
+    PrepareApplication();
 
     TfrmSMB3 editor; // created first: the main window
     frmSMB3 = &editor;

@@ -49,8 +49,11 @@ QList<WrappedLine> wrappedLines(const QString &text, const QFont &font, int widt
 
 void AddLayoutFonts()
 {
+#ifndef Q_OS_WIN
     QFontDatabase::addApplicationFont(QStringLiteral(QUILLBORNE_WINE_FONTS "/tahoma.ttf"));
     QFontDatabase::addApplicationFont(QStringLiteral(QUILLBORNE_WINE_FONTS "/tahomabd.ttf"));
+#endif
+    // Windows has Tahoma and Arial of its own.
 }
 
 void FitLabelText(QLabel &label, const QString &text, const QRect &room)

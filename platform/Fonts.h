@@ -24,7 +24,7 @@ inline QFont PixelFont(const QString &family, int pixelHeight, QFont::Weight wei
 // stand-in for, is Wine's (fonts-wine), whose widths are Tahoma's, and which lies
 // outside fontconfig's folders: this adds it to the program's own fonts. Call it
 // once the application object exists and before any window is made. A missing file
-// is left out without a word.
+// is left out without a word. On Windows, which has both faces, it adds nothing.
 void AddLayoutFonts();
 
 // Sets label's text so that none of it is cut off, whatever font stands in: a label

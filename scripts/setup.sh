@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages of scripts/debian-packages.txt that are missing,
-# then configures and builds into build/. Extra arguments go to cmake's configure.
+# then configures and builds into build/. Extra arguments go to cmake's configure;
+# --install-only stops after installing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -18,5 +19,7 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+# --install-only: the packages alone (scripts/build-windows.sh builds elsewhere).
+[ "${1:-}" != --install-only ] || exit 0
 cmake -S "$root" -B "$root/build" "$@"
 cmake --build "$root/build" --parallel "$(nproc)"

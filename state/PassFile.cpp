@@ -271,7 +271,7 @@ FileLook PassFile::replace(const QByteArray &content, const FileLook &read, cons
         }
     };
     const Replacement result
-        = target.isEmpty() ? Replacement::Changed : ReplaceFile(target, content, read, made, why, flushed, before);
+        = target.isEmpty() ? Replacement::Changed : ReplaceWhole(target, content, read, made, why, flushed, before);
     const QString folder = QFileInfo(target).absolutePath();
     switch (result) {
     case Replacement::Done:

@@ -128,6 +128,9 @@ inline QByteArray gzipped(const QByteArray &data)
 {
     z_stream z = {};
     deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    gz_header header = {};
+    header.os = 3; // Unix, as Mednafen here writes it, on Windows too
+    deflateSetHeader(&z, &header);
     QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     z.avail_in = uInt(data.size());

@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 // Runs the built program, whose path the including test defines as
 // QUILLBORNE_PROGRAM, to its end.
@@ -42,6 +44,17 @@ inline QProcessEnvironment environmentWith(const QStringList &changes)
 inline void startProgram(QProcess &process, const QByteArrayList &arguments, const QProcessEnvironment &environment,
                   const QString &folder = QString())
 {
+#ifdef Q_OS_WIN
+    // Windows passes arguments in UTF-16, which the program reads (app/main.cpp).
+    QStringList strings;
+    for (const QByteArray &argument : arguments)
+        strings << QString::fromUtf8(argument);
+    process.setProgram(QStringLiteral(QUILLBORNE_PROGRAM));
+    process.setArguments(strings);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(folder);
+    process.start();
+#else
     struct Exec
     {
         std::vector<QByteArray> strings;
@@ -66,6 +79,7 @@ inline void startProgram(QProcess &process, const QByteArrayList &arguments, con
         ::_exit(127);
     });
     process.start();
+#endif
 }
 
 // The built program to its end; exitCode stays -1 if a signal ended it.

@@ -13,6 +13,14 @@
 
 #include <optional>
 
+#ifdef Q_OS_WIN
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
+// What other programs do to a file, as Linux lets them; the Windows build's own
+// are in tests/windows.
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -23,6 +31,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 // A made-up save state in a temporary folder, made in folder if given: every
 // byte differs from its neighbours, so a byte written to the wrong place shows in
@@ -89,6 +98,7 @@ inline QByteArray exampleState(SaveStateFixture &file)
     return bytes;
 }
 
+#ifdef Q_OS_UNIX
 // Keeps a file open with a lock, as another copy of the editor (exclusive) or a
 // reader that only keeps writers out (shared) would.
 class LockHolder
@@ -351,6 +361,19 @@ inline void replaceWithFifo(const QString &path, const QString &kept)
     const QByteArray fifo = QFile::encodeName(path + QStringLiteral(".fifo"));
     QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
     QVERIFY(::rename(fifo.constData(), QFile::encodeName(path).constData()) == 0);
+}
+
+#endif // Q_OS_UNIX
+
+// Moves from over to, replacing the file there, as saving programs do.
+inline bool renameOver(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return ::MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()), reinterpret_cast<const wchar_t *>(to.utf16()),
+                         MOVEFILE_REPLACE_EXISTING);
+#else
+    return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
 }
 
 inline QByteArray readAll(const QString &path)

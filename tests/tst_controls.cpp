@@ -448,6 +448,10 @@ void TestControls::labelTextFits_data()
         << true << visit << QRect(8, 8, 150, 13) << QRect(8, 8, 150, 30)
         << QStringLiteral("Visit my site for more save\nstate editors https://quillborn\u2026") << QRect(8, 8, 150, 26)
         << visit;
+    QTest::newRow("wrapped, two whole lines exactly fill the room")
+        << true << visit << QRect(8, 8, 150, 13) << QRect(8, 8, 150, 26)
+        << QStringLiteral("Visit my site for more save\nstate editors https://quillborn\u2026") << QRect(8, 8, 150, 26)
+        << visit;
     QTest::newRow("paragraphs, cut where one ends") << true << QStringLiteral("One.\n\nTwo.\n\nThree.")
         << QRect(0, 0, 100, 13) << QRect(0, 0, 100, 40) << QStringLiteral("One.\n\nTwo. Three.")
         << QRect(0, 0, 100, 39) << QStringLiteral("One.\n\nTwo.\n\nThree.");

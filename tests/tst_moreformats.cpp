@@ -982,6 +982,10 @@ void TestMoreFormats::compressedStatesAreReplacedWhole()
     SaveStateFixture state(0, QStringLiteral("slot.state"));
     state.write(original);
     QCOMPARE(::chmod(QFile::encodeName(state.path()).constData(), mode_t(mode)), 0);
+#ifdef Q_OS_WIN
+    if (throughLink)
+        QSKIP("symbolic links need a right Windows gives few users");
+#endif
     QString name = state.path();
     QStringList entries = {QStringLiteral("slot.state")};
     if (throughLink) {
@@ -999,9 +1003,11 @@ void TestMoreFormats::compressedStatesAreReplacedWhole()
     QCOMPARE(pass.format(), format);
 
     QCOMPARE(state.bytes(), expected);
+#ifdef Q_OS_UNIX // Windows' attributes: tests/windows
     struct stat st;
     QCOMPARE(::stat(QFile::encodeName(state.path()).constData(), &st), 0);
     QCOMPARE(int(st.st_mode & 07777), mode);
+#endif
     if (throughLink)
         QCOMPARE(QFileInfo(name).symLinkTarget(), state.path());
     QCOMPARE(folderEntries(state.dir()), entries);

@@ -406,6 +406,7 @@ void TestStatusCommands::commandLine()
         argument.replace(QStringLiteral("FILE"), path);
     err.replace("FILE", QFile::encodeName(path)).replace("DIR", QFile::encodeName(fixture.dir()));
 
+#ifdef Q_OS_UNIX
     std::optional<LockHolder> lock;
     std::optional<RecordLockHolder> readLock;
     if (target == Target::Locked) {
@@ -419,6 +420,11 @@ void TestStatusCommands::commandLine()
     const Run run = runProgram(arguments, fixture.dir());
     lock.reset();
     readLock.reset();
+#else
+    if (target == Target::Locked || readLocked)
+        QSKIP("Linux's locks; tests/windows has Windows' own");
+    const Run run = runProgram(arguments, fixture.dir());
+#endif
 
     QCOMPARE(run.err, err);
     QCOMPARE(run.out, out);
@@ -571,6 +577,9 @@ void TestStatusCommands::whatIsNoStateOfTheGame()
 // rest of the pass must not go into the new file.
 void TestStatusCommands::setHoldsToTheFileItChecked()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("hard links as Linux makes them");
+#else
     SaveStateFixture fixture;
     const QByteArray bytes = exampleState(fixture);
     const QString kept = QDir(fixture.dir()).filePath(QStringLiteral("old.ss0"));
@@ -602,6 +611,7 @@ void TestStatusCommands::setHoldsToTheFileItChecked()
     QByteArray old = bytes;
     old[1875] = 30; // written before the file was replaced
     QCOMPARE(readAll(kept), old);
+#endif
 }
 
 // After a power cut a rename may have lasted while the data of the file it put in

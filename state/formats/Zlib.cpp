@@ -118,6 +118,11 @@ QByteArray gzip(QByteArrayView data, int level)
     z_stream z = {};
     if (deflateInit2(&z, level, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw FormatError(QStringLiteral("zlib cannot compress the state"));
+    // The header names Unix (3) as its system on every platform, as the emulators'
+    // states here have it: zlib would put its own build's there (10 on Windows).
+    gz_header header = {};
+    header.os = 3;
+    deflateSetHeader(&z, &header);
     QByteArray out(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(data.size()))), Qt::Uninitialized);
     z.next_in = bytes(data.data());
     z.avail_in = static_cast<uInt>(data.size());

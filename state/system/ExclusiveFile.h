@@ -122,9 +122,9 @@ enum class Replacement {
     NotRenamed,        // it could not take target's place
     Stopped            // beforeRename said no
 };
-Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                        QString &why, const std::function<void()> &flushed,
-                        const std::function<bool()> &beforeRename = {});
+Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
+                         QString &why, const std::function<void()> &flushed,
+                         const std::function<bool()> &beforeRename = {});
 
 // Gives the file at existing (no link: the file itself) a second name, link, in
 // another folder. Elsewhere when the two lie on different file systems, or the

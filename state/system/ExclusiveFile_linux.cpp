@@ -261,9 +261,9 @@ bool writeAll(int fd, const QByteArray &content)
 
 } // namespace
 
-Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                        QString &why, const std::function<void()> &flushed,
-                        const std::function<bool()> &beforeRename)
+Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
+                         QString &why, const std::function<void()> &flushed,
+                         const std::function<bool()> &beforeRename)
 {
     const QByteArray path = QFile::encodeName(target);
     struct stat old;

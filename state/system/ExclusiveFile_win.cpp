@@ -8,11 +8,19 @@
 
 namespace {
 
+// Backslashes: Wine reaches a name with Qt's slashes several times slower.
+QString nativeName(const QString &fileName)
+{
+    QString native = fileName;
+    return native.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
 // A handle on the name that moves no data and shares everything, so that finding
 // a file disturbs nobody.
 HANDLE lookUp(const QString &fileName)
 {
-    return ::CreateFileW(reinterpret_cast<const wchar_t *>(fileName.utf16()), 0,
+    const QString native = nativeName(fileName);
+    return ::CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), 0,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
 }
@@ -149,6 +157,13 @@ bool ExclusiveFile::open(Mode mode)
     const DWORD access = mode == ForReading ? GENERIC_READ
         : mode == ForWriting                ? GENERIC_WRITE
                                             : GENERIC_READ | GENERIC_WRITE;
+    // A read-only file is refused a write by CreateFileW; ReOpenFile need not
+    // look (Wine's does not).
+    BY_HANDLE_FILE_INFORMATION info;
+    if (mode != ForReading && !::GetFileInformationByHandle(m_found, &info))
+        return refuse(refusalOf(::GetLastError()));
+    if (mode != ForReading && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+        return refuse(Refusal::NoPermission);
     HANDLE handle = ::ReOpenFile(m_found, access, 0, 0);
     if (handle == INVALID_HANDLE_VALUE)
         return refuse(refusalOf(::GetLastError()));
@@ -214,17 +229,43 @@ FileLook ExclusiveFile::look() const
     return lookOf(m_handle);
 }
 
-Replacement ReplaceFile(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                        QString &why, const std::function<void()> &flushed,
-                        const std::function<bool()> &beforeRename)
+namespace {
+
+const wchar_t *wide(const QString &name)
 {
-    const auto wide = [](const QString &name) { return reinterpret_cast<const wchar_t *>(name.utf16()); };
-    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
-    const QString temporary = target.left(slash + 1) + QLatin1Char('.') + target.mid(slash + 1)
-        + QStringLiteral(".quillborne-%1").arg(::GetCurrentProcessId());
+    return reinterpret_cast<const wchar_t *>(name.utf16());
+}
+
+} // namespace
+
+Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
+                         QString &why, const std::function<void()> &flushed,
+                         const std::function<bool()> &beforeRename)
+{
     const DWORD attributes = ::GetFileAttributesW(wide(target));
-    HANDLE file = ::CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                attributes == INVALID_FILE_ATTRIBUTES ? FILE_ATTRIBUTE_NORMAL : attributes, nullptr);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        why = systemWords(::GetLastError());
+        return Replacement::NotMade;
+    }
+    // A read-only file is not written, as on a system of permissions; its
+    // replacement would not be read-only either, so as to be removable on failure.
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        why = systemWords(ERROR_ACCESS_DENIED);
+        return Replacement::NotRenamed;
+    }
+    // Beside the file, with its attributes: the new file replaces it within one
+    // folder, and ReplaceFileW gives it the old one's security as well.
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString stem = target.left(slash + 1) + QLatin1Char('.') + target.mid(slash + 1)
+        + QStringLiteral(".quillborne-%1-").arg(::GetCurrentProcessId());
+    QString temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+        temporary = stem + QString::number(attempt);
+        file = ::CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         why = systemWords(error);
@@ -252,21 +293,23 @@ Replacement ReplaceFile(const QString &target, const QByteArray &content, const 
         result = Replacement::Changed;
     } else if (beforeRename && !beforeRename()) {
         result = Replacement::Stopped;
-    } else if (!::MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    } else if (!::ReplaceFileW(wide(target), wide(temporary), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                               nullptr)) {
+        // The target keeps its name, content and security; only the new file goes.
         why = systemWords(::GetLastError());
         result = Replacement::NotRenamed;
     }
-    if (result != Replacement::Done)
+    if (result != Replacement::Done) {
         ::DeleteFileW(wide(temporary));
-    else
-        made = LookAt(target);
+        return result;
+    }
+    made = LookAt(target);
     return result;
 }
 
 Linking LinkFile(const QString &existing, const QString &link, QString &why)
 {
-    if (::CreateHardLinkW(reinterpret_cast<const wchar_t *>(link.utf16()),
-                          reinterpret_cast<const wchar_t *>(existing.utf16()), nullptr))
+    if (::CreateHardLinkW(wide(link), wide(existing), nullptr))
         return Linking::Done;
     const DWORD error = ::GetLastError();
     if (error == ERROR_NOT_SAME_DEVICE || error == ERROR_INVALID_FUNCTION || error == ERROR_TOO_MANY_LINKS)
