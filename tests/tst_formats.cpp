@@ -194,6 +194,10 @@ void TestFormats::compressedStateChangedSinceTheCheckIsLeftAlone()
 {
     QFETCH(bool, renamed);
     QFETCH(bool, late);
+#ifdef Q_OS_WIN
+    if (renamed)
+        QSKIP("Windows renames nothing over a file the pass holds.");
+#endif
     SaveStateFixture state(0, QStringLiteral("slot.fc0"));
     state.write(Fceux::file(Fceux::payload(), true));
     StatusFile pass(state.path());
@@ -204,9 +208,13 @@ void TestFormats::compressedStateChangedSinceTheCheckIsLeftAlone()
     int saves = 0;
     const auto save = [&] {
         ++saves;
+#ifdef Q_OS_WIN
+        QVERIFY(!renamed); // Windows renames nothing over a file the pass holds
+#else
         if (renamed)
             saveThroughNewFile(state.path(), emulators);
         else
+#endif
             state.write(emulators);
     };
     std::optional<TransferSeam> seam;
@@ -234,6 +242,9 @@ void TestFormats::compressedStateChangedSinceTheCheckIsLeftAlone()
 // it has to be made: the Save names the folder, and nothing changes.
 void TestFormats::compressedStateInAFolderNotWritable()
 {
+#ifdef Q_OS_WIN
+    QSKIP("A folder's permissions are Linux's here: tests/windows has Windows' own.");
+#else
     SaveStateFixture state(0, QStringLiteral("slot.fc0"));
     const QByteArray file = Fceux::file(Fceux::payload(), true);
     state.write(file);
@@ -259,6 +270,7 @@ void TestFormats::compressedStateInAFolderNotWritable()
                          .arg(state.path(), QFileInfo(state.dir()).canonicalFilePath()));
     QCOMPARE(state.bytes(), file);
     QCOMPARE(folderEntries(state.dir()), QStringList{QStringLiteral("slot.fc0")});
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestFormats)

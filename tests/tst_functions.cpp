@@ -10,10 +10,12 @@
 #include <csignal>
 #include <optional>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
+#endif
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {

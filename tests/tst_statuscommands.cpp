@@ -18,7 +18,9 @@
 
 #include <csignal>
 
+#ifdef Q_OS_UNIX
 #include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -56,14 +58,14 @@ QByteArray mednafenOldMagic()
 
 // The built program without a display, as runProgram starts it, with a child
 // process modifier of the test's own.
-void startWithoutDisplay(QProcess &process, const QString &program, const QStringList &arguments)
+[[maybe_unused]] void startWithoutDisplay(QProcess &process, const QString &program, const QStringList &arguments)
 {
     process.setProcessEnvironment(environmentWith(
         {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM=xcb")}));
     process.start(program, arguments);
 }
 
-QStringList folderEntries(const QString &dir)
+[[maybe_unused]] QStringList folderEntries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -619,6 +621,9 @@ void TestStatusCommands::setHoldsToTheFileItChecked()
 // rename, the folder after it. strace shows the program's calls in their order.
 void TestStatusCommands::setFlushesTheNewFileBeforeTheRenameAndTheFolderAfter()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Linux's system calls, file-size limits and mounts.");
+#else
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         QSKIP("strace is not installed: scripts/debian-packages.txt lists it");
@@ -714,12 +719,16 @@ void TestStatusCommands::setFlushesTheNewFileBeforeTheRenameAndTheFolderAfter()
     QVERIFY2(newFileFlushed >= 0 && newFileFlushed < renamed,
              qPrintable(QStringLiteral("the new file was not flushed before the rename:\n") + seen));
     QVERIFY2(folderFlushed > renamed, qPrintable(QStringLiteral("the folder was not flushed after the rename:\n") + seen));
+#endif
 }
 
 // A file-size limit cuts the new file short: the command fails and the state
 // stays as it was, whole, with no new file left beside it.
 void TestStatusCommands::setCutShortLeavesTheStateWhole()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Linux's system calls, file-size limits and mounts.");
+#else
     SaveStateFixture fixture(0, QStringLiteral("slot.fc0"));
     const QByteArray bytes = Fceux::file(Fceux::payload(), true);
     fixture.write(bytes);
@@ -744,12 +753,16 @@ void TestStatusCommands::setCutShortLeavesTheStateWhole()
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(fixture.bytes(), bytes);
     QCOMPARE(folderEntries(fixture.dir()), QStringList{QStringLiteral("slot.fc0")});
+#endif
 }
 
 // The save state's folder mounted read-only, in a mount namespace of the
 // program's own: --set says so, --print still reads.
 void TestStatusCommands::readOnlyFileSystem()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Linux's system calls, file-size limits and mounts.");
+#else
     SaveStateFixture fixture;
     const QByteArray bytes = exampleState(fixture);
     const auto run = [&](const QStringList &command) {
@@ -782,6 +795,7 @@ void TestStatusCommands::readOnlyFileSystem()
     QCOMPARE(print.err, QByteArray());
     QCOMPARE(print.out, examplePrint);
     QCOMPARE(fixture.bytes(), bytes);
+#endif
 }
 
 void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
@@ -819,12 +833,14 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
         "  --force               With --set: writes even when more than 24 of the 32\n"
         "                        suit, card and item bytes lie outside their lists, which\n"
         "                        --set otherwise refuses as no status of this game.\n"
-        "                        Example: --set lives=5 --force 'Hack.ss0'\n"
+        "                        Example: --set lives=5 --force 'Hack.ss0'\n",
+#ifdef Q_OS_UNIX
         "  --no-backup           With --set: keeps no copy of the save state as it was\n"
         "                        before the change (by default kept in\n"
         "                        $XDG_STATE_HOME/quillborne/backups,\n"
         "                        ~/.local/state/quillborne/backups where it is not set).\n"
         "                        Example: --set lives=5 --no-backup 'World 1.ss0'\n",
+#endif
         "Fields of --set and --expect:\n"
         "  lives                 a number from 0 to 99.\n"
         "  suit                  Mario, Super Mario, Fire Suit, Racoon Suit, Frog Suit,\n"
@@ -848,6 +864,12 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
     };
     for (const QByteArray &part : expected)
         QVERIFY2(run.out.contains(part), run.out.constData());
+#ifdef Q_OS_WIN
+    QVERIFY2(run.out.simplified().contains("--no-backup With --set: keeps no copy of the save state as it was before the "
+                                           "change (by default kept in %LOCALAPPDATA%\\Quillborne\\backups). "
+                                           "Example: --set lives=5 --no-backup 'World 1.ss0'"),
+             run.out.constData());
+#endif
 }
 
 QUILLBORNE_TEST_MAIN(TestStatusCommands)

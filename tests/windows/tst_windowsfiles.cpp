@@ -138,7 +138,7 @@ void TestWindowsFiles::heldByAnotherProcessIsRefused()
             raised = error.message();
         }
     }
-    QCOMPARE(raised, QStringLiteral("Cannot open file %1").arg(file.path()));
+    QCOMPARE(raised, QStringLiteral("Cannot open file %1.\nAnother program holds it or has locked it.").arg(file.path()));
     QCOMPARE(file.bytes(), before);
     // Let go of, the file is the routines' again.
     QCOMPARE(ReadByteAt(1875, file.path()), static_cast<int>(static_cast<unsigned char>(before[1875])));
@@ -159,7 +159,8 @@ void TestWindowsFiles::readOnlyCompressedStateIsLeftAsItWas()
         pass.checkWritable({&field(QStringLiteral("Lives"))});
         QFAIL("a read-only state passed the check");
     } catch (const EFOpenError &error) {
-        QCOMPARE(error.message(), QStringLiteral("Cannot open file %1").arg(state.path()));
+        QCOMPARE(error.message(),
+                 QStringLiteral("Cannot open file %1.\nYou have no permission to write to it.").arg(state.path()));
     }
 
     QVERIFY(::SetFileAttributesW(wide(state.path()), FILE_ATTRIBUTE_ARCHIVE));
