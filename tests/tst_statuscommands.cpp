@@ -58,10 +58,12 @@ QByteArray mednafenOldMagic()
 
 // The built program without a display, as runProgram starts it, with a child
 // process modifier of the test's own.
-[[maybe_unused]] void startWithoutDisplay(QProcess &process, const QString &program, const QStringList &arguments)
+[[maybe_unused]] void startWithoutDisplay(QProcess &process, const QString &program, const QStringList &arguments,
+                                          const QStringList &environment = {})
 {
     process.setProcessEnvironment(environmentWith(
-        {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM=xcb")}));
+        QStringList{QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM=xcb")}
+        + environment));
     process.start(program, arguments);
 }
 
@@ -640,7 +642,9 @@ void TestStatusCommands::setFlushesTheNewFileBeforeTheRenameAndTheFolderAfter()
                          QStringLiteral("-o"), log, QStringLiteral("-e"),
                          QStringLiteral("trace=open,openat,close,fsync,fdatasync,rename,renameat,renameat2"),
                          QStringLiteral("--"), QStringLiteral(QUILLBORNE_PROGRAM), QStringLiteral("--set"),
-                         QStringLiteral("lives=9"), fixture.path()});
+                         QStringLiteral("lives=9"), fixture.path()},
+                        // In the sanitized build: LeakSanitizer cannot run under ptrace.
+                        {QStringLiteral("ASAN_OPTIONS=detect_leaks=0")});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.readAllStandardError(), QByteArray());
     QCOMPARE(process.exitCode(), 0);
