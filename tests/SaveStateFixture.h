@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include "Functions.h"
 #include "PassFile.h"
 #include "Hooks.h"
+#include "StatusFields.h"
 
 #include <optional>
 
@@ -380,6 +382,23 @@ inline QByteArray readAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The status field the map calls name: "Lives", "Item 3".
+inline const Status::Field &fieldNamed(const QString &name)
+{
+    for (const Status::Field &f : Status::fields()) {
+        if (f.name == name)
+            return f;
+    }
+    qFatal("no field %s", qPrintable(name));
+}
+
+// Everything a folder holds, hidden and system files too: a replace leaves no
+// file of its own behind.
+inline QStringList folderEntries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 // Installs a transfer hook for one test.

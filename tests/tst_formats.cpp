@@ -12,24 +12,10 @@
 
 namespace {
 
-const Status::Field &field(const QString &name)
-{
-    for (const Status::Field &f : Status::fields()) {
-        if (f.name == name)
-            return f;
-    }
-    qFatal("no field %s", qPrintable(name));
-}
-
 QByteArray withByte(QByteArray bytes, qsizetype at, int value)
 {
     bytes[at] = char(value);
     return bytes;
-}
-
-QStringList folderEntries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 } // namespace
@@ -74,7 +60,7 @@ void TestFormats::nestenOffsetsFollowFromAddresses()
     QFETCH(qint64, offset);
     const std::optional<Layout> layout = NestenStates().fixedLayout();
     QVERIFY(layout);
-    QCOMPARE(layout->offsetOf(field(name)), offset);
+    QCOMPARE(layout->offsetOf(fieldNamed(name)), offset);
 }
 
 void TestFormats::fceuxStatesAreWalked_data()
@@ -128,7 +114,6 @@ void TestFormats::fceuxEncodesInItsOwnForm()
     QCOMPARE(FceuxStates().encode(plain, patched), plain.left(16) + patched);
 }
 
-
 void TestFormats::uncompressedStateChangedBeforeAWriteIsLeftAlone_data()
 {
     QTest::addColumn<QByteArray>("emulators");
@@ -145,15 +130,15 @@ void TestFormats::uncompressedStateChangedBeforeAWriteIsLeftAlone()
     SaveStateFixture state(0, QStringLiteral("slot.fc1"));
     state.write(Fceux::file(Fceux::payload(), false));
     StatusFile pass(state.path());
-    pass.checkWritable({&field(QStringLiteral("Lives")), &field(QStringLiteral("Coins"))});
-    pass.write(field(QStringLiteral("Lives")), 9);
+    pass.checkWritable({&fieldNamed(QStringLiteral("Lives")), &fieldNamed(QStringLiteral("Coins"))});
+    pass.write(fieldNamed(QStringLiteral("Lives")), 9);
     const FileLook before = LookAt(state.path());
     const TransferSeam seam([&](Transfer transfer, qint64) {
         if (transfer == Transfer::Patch)
             state.write(emulators);
     });
     try {
-        pass.write(field(QStringLiteral("Coins")), 99);
+        pass.write(fieldNamed(QStringLiteral("Coins")), 99);
         QFAIL("wrote into a file that had changed");
     } catch (const EWriteError &error) {
         QCOMPARE(error.message(),
@@ -170,8 +155,8 @@ void TestFormats::unchangedCompressedStateIsLeftAlone()
     state.write(file);
     const FileLook before = LookAt(state.path());
     StatusFile pass(state.path());
-    pass.checkWritable({&field(QStringLiteral("Lives"))});
-    pass.write(field(QStringLiteral("Lives")), 5);
+    pass.checkWritable({&fieldNamed(QStringLiteral("Lives"))});
+    pass.write(fieldNamed(QStringLiteral("Lives")), 5);
     pass.finish();
     QCOMPARE(state.bytes(), file);
     QVERIFY(LookAt(state.path()) == before);
@@ -201,8 +186,8 @@ void TestFormats::compressedStateChangedSinceTheCheckIsLeftAlone()
     SaveStateFixture state(0, QStringLiteral("slot.fc0"));
     state.write(Fceux::file(Fceux::payload(), true));
     StatusFile pass(state.path());
-    pass.checkWritable({&field(QStringLiteral("Lives"))});
-    pass.write(field(QStringLiteral("Lives")), 9);
+    pass.checkWritable({&fieldNamed(QStringLiteral("Lives"))});
+    pass.write(fieldNamed(QStringLiteral("Lives")), 9);
 
     const QByteArray emulators = Fceux::file(withByte(Fceux::payload(), 41 + 0x746, 6), true);
     int saves = 0;
@@ -257,8 +242,8 @@ void TestFormats::compressedStateInAFolderNotWritable()
         QVERIFY(user.inForce());
         try {
             StatusFile pass(state.path());
-            QCOMPARE(pass.checkWritable({&field(QStringLiteral("Lives"))}), std::vector<int>{5});
-            pass.write(field(QStringLiteral("Lives")), 9);
+            QCOMPARE(pass.checkWritable({&fieldNamed(QStringLiteral("Lives"))}), std::vector<int>{5});
+            pass.write(fieldNamed(QStringLiteral("Lives")), 9);
             pass.finish();
         } catch (const EWriteError &error) {
             raised = error.message();

@@ -20,20 +20,6 @@ using namespace More;
 
 namespace {
 
-const Status::Field &field(const QString &name)
-{
-    for (const Status::Field &f : Status::fields()) {
-        if (f.name == name)
-            return f;
-    }
-    qFatal("no field %s", qPrintable(name));
-}
-
-QStringList folderEntries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 QByteArray mednafenRaw()
 {
     return fixture(QStringLiteral("mednafen/status-raw.mc0"));
@@ -837,15 +823,15 @@ void TestMoreFormats::damagedStatesAreRefused()
             QCOMPARE(error.message(), message);
     };
     try {
-        StatusFile(state.path()).read(field(QStringLiteral("Lives")));
+        StatusFile(state.path()).read(fieldNamed(QStringLiteral("Lives")));
         QFAIL("read a damaged state");
     } catch (const EReadError &error) {
         check(error);
     }
     try {
         StatusFile pass(state.path());
-        pass.checkWritable({&field(QStringLiteral("Lives"))});
-        pass.write(field(QStringLiteral("Lives")), 9);
+        pass.checkWritable({&fieldNamed(QStringLiteral("Lives"))});
+        pass.write(fieldNamed(QStringLiteral("Lives")), 9);
         pass.finish();
         QFAIL("wrote into a damaged state");
     } catch (const EReadError &error) {
@@ -889,15 +875,15 @@ void TestMoreFormats::startsLikeAStateIsNeverReadAsNesten()
     bytes.replace(0, magic.size(), magic);
     state.write(bytes);
     try {
-        StatusFile(state.path()).read(field(QStringLiteral("Coins")));
+        StatusFile(state.path()).read(fieldNamed(QStringLiteral("Coins")));
         QFAIL("read another emulator's state");
     } catch (const EReadError &error) {
         QCOMPARE(error.message(), QStringLiteral("Cannot read file %1: %2").arg(state.path(), message));
     }
     try {
         StatusFile pass(state.path());
-        pass.checkWritable({&field(QStringLiteral("Lives"))});
-        pass.write(field(QStringLiteral("Lives")), 9);
+        pass.checkWritable({&fieldNamed(QStringLiteral("Lives"))});
+        pass.write(fieldNamed(QStringLiteral("Lives")), 9);
         QFAIL("wrote into another emulator's state");
     } catch (const EReadError &) {
     }
@@ -923,10 +909,10 @@ void TestMoreFormats::sharesOnlyTheFirstLettersIsNesten()
     bytes.replace(0, magic.size(), magic);
     state.write(bytes);
     StatusFile pass(state.path());
-    QCOMPARE(pass.read(field(QStringLiteral("Coins"))), int(static_cast<unsigned char>(bytes[14068])));
+    QCOMPARE(pass.read(fieldNamed(QStringLiteral("Coins"))), int(static_cast<unsigned char>(bytes[14068])));
     QCOMPARE(pass.format(), QStringLiteral("NESten"));
-    pass.checkWritable({&field(QStringLiteral("Lives"))});
-    pass.write(field(QStringLiteral("Lives")), 9);
+    pass.checkWritable({&fieldNamed(QStringLiteral("Lives"))});
+    pass.write(fieldNamed(QStringLiteral("Lives")), 9);
     pass.finish();
     QCOMPARE(state.bytes(), withByte(bytes, 1875, 9));
 }
@@ -995,10 +981,10 @@ void TestMoreFormats::compressedStatesAreReplacedWhole()
     }
 
     StatusFile pass(name);
-    const std::vector<int> found = pass.checkWritable({&field(QStringLiteral("Lives")), &field(QStringLiteral("Item 3"))});
+    const std::vector<int> found = pass.checkWritable({&fieldNamed(QStringLiteral("Lives")), &fieldNamed(QStringLiteral("Item 3"))});
     QCOMPARE(found, (std::vector<int>{5, 2}));
-    pass.write(field(QStringLiteral("Lives")), 9);
-    pass.write(field(QStringLiteral("Item 3")), 8);
+    pass.write(fieldNamed(QStringLiteral("Lives")), 9);
+    pass.write(fieldNamed(QStringLiteral("Item 3")), 8);
     pass.finish();
     QCOMPARE(pass.format(), format);
 
@@ -1011,7 +997,7 @@ void TestMoreFormats::compressedStatesAreReplacedWhole()
     if (throughLink)
         QCOMPARE(QFileInfo(name).symLinkTarget(), state.path());
     QCOMPARE(folderEntries(state.dir()), entries);
-    QCOMPARE(pass.read(field(QStringLiteral("Lives"))), 9);
+    QCOMPARE(pass.read(fieldNamed(QStringLiteral("Lives"))), 9);
 }
 
 void TestMoreFormats::uncompressedStatesArePatchedInPlace_data()
@@ -1045,8 +1031,8 @@ void TestMoreFormats::uncompressedStatesArePatchedInPlace()
     state.write(original);
     const FileLook before = LookAt(state.path());
     StatusFile pass(state.path());
-    QCOMPARE(pass.checkWritable({&field(QStringLiteral("Coins"))}), std::vector<int>{42});
-    pass.write(field(QStringLiteral("Coins")), 99);
+    QCOMPARE(pass.checkWritable({&fieldNamed(QStringLiteral("Coins"))}), std::vector<int>{42});
+    pass.write(fieldNamed(QStringLiteral("Coins")), 99);
     pass.finish();
     QCOMPARE(pass.format(), format);
     QCOMPARE(state.bytes(), withByte(original, coins, 99));

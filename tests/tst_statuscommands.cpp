@@ -67,11 +67,6 @@ QByteArray mednafenOldMagic()
     process.start(program, arguments);
 }
 
-[[maybe_unused]] QStringList folderEntries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 const QByteArray itemList = "None, Mushroom, Flower, Leaf, Frog, Tanooki, Hammer Suit, Cloud, P-Wing, Star, "
                             "Anchor, Hammer, Whistle, Music Box";
 

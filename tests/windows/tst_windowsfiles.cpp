@@ -25,20 +25,6 @@ const wchar_t *wide(const QString &name)
     return reinterpret_cast<const wchar_t *>(name.utf16());
 }
 
-const Status::Field &field(const QString &name)
-{
-    for (const Status::Field &f : Status::fields()) {
-        if (f.name == name)
-            return f;
-    }
-    qFatal("no field %s", qPrintable(name));
-}
-
-QStringList folderEntries(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 enum class Hold { SharingNothing, ByteRangeLocked };
 
 // --hold <sharing-nothing|locked> <file>: opens the file as another program would,
@@ -156,7 +142,7 @@ void TestWindowsFiles::readOnlyCompressedStateIsLeftAsItWas()
     QVERIFY(::SetFileAttributesW(wide(state.path()), readOnly));
     try {
         StatusFile pass(state.path());
-        pass.checkWritable({&field(QStringLiteral("Lives"))});
+        pass.checkWritable({&fieldNamed(QStringLiteral("Lives"))});
         QFAIL("a read-only state passed the check");
     } catch (const EFOpenError &error) {
         QCOMPARE(error.message(),
@@ -167,8 +153,8 @@ void TestWindowsFiles::readOnlyCompressedStateIsLeftAsItWas()
     QString raised;
     {
         StatusFile pass(state.path());
-        pass.checkWritable({&field(QStringLiteral("Lives"))});
-        pass.write(field(QStringLiteral("Lives")), 9);
+        pass.checkWritable({&fieldNamed(QStringLiteral("Lives"))});
+        pass.write(fieldNamed(QStringLiteral("Lives")), 9);
         QVERIFY(::SetFileAttributesW(wide(state.path()), readOnly));
         try {
             pass.finish();
@@ -196,10 +182,10 @@ void TestWindowsFiles::compressedStateUnderNonAsciiNameIsReplacedWhole()
     QVERIFY(::SetFileAttributesW(wide(state.path()), attributes));
 
     StatusFile pass(state.path());
-    QCOMPARE(pass.checkWritable({&field(QStringLiteral("Lives")), &field(QStringLiteral("Item 3"))}),
+    QCOMPARE(pass.checkWritable({&fieldNamed(QStringLiteral("Lives")), &fieldNamed(QStringLiteral("Item 3"))}),
              (std::vector<int>{5, 2}));
-    pass.write(field(QStringLiteral("Lives")), 9);
-    pass.write(field(QStringLiteral("Item 3")), 8);
+    pass.write(fieldNamed(QStringLiteral("Lives")), 9);
+    pass.write(fieldNamed(QStringLiteral("Item 3")), 8);
     pass.finish();
     QCOMPARE(pass.format(), QStringLiteral("FCEUX, compressed"));
 
@@ -212,7 +198,7 @@ void TestWindowsFiles::compressedStateUnderNonAsciiNameIsReplacedWhole()
     QCOMPARE(Fceux::inflated(file.mid(16), payload.size()), expected);
     QCOMPARE(::GetFileAttributesW(wide(state.path())), attributes);
     QCOMPARE(folderEntries(state.dir()), QStringList{name});
-    QCOMPARE(pass.read(field(QStringLiteral("Lives"))), 9);
+    QCOMPARE(pass.read(fieldNamed(QStringLiteral("Lives"))), 9);
 }
 
 int main(int argc, char *argv[])
