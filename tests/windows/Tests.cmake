@@ -6,3 +6,7 @@
 quillborne_add_test(tst_windowsfiles SOURCES windows/tst_windowsfiles.cpp FceuxStates.h
     LIBRARIES quillborne_state ZLIB::ZLIB)
 target_compile_definitions(tst_windowsfiles PRIVATE ${QUILLBORNE_WINDOWS_DEFINITIONS})
+# The program's own window, used through the messages Windows hands it.
+quillborne_add_test(tst_windowprogram SOURCES windows/tst_windowprogram.cpp LIBRARIES quillborne_state)
+add_dependencies(tst_windowprogram quillborne)
+target_compile_definitions(tst_windowprogram PRIVATE QUILLBORNE_PROGRAM="$<TARGET_FILE:quillborne>")
