@@ -65,18 +65,23 @@ int main(int argc, char *argv[])
             bytes[offset] = 1;
         file.write(bytes);
     }
-    const auto *wide = reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16());
+    const QString native = QDir::toNativeSeparators(path);
+    const auto *wide = reinterpret_cast<const wchar_t *>(native.utf16());
     const int count = static_cast<int>(at.size());
+    const auto floorPass = [&](int write) {
+        if (floor_transfers(wide, at.data(), count, write) != count)
+            qFatal("the floor could not move its bytes in %s", qPrintable(native));
+    };
 
     TfrmSMB3 form;
     form.OpenSaveState(path); // watched, as in the program
     const double load = timed([&] { form.LoadState(path); });
-    const double floorLoad = timed([&] { floor_transfers(wide, at.data(), count, 0); });
+    const double floorLoad = timed([&] { floorPass(0); });
     const double save = timed([&] { form.SaveState(path); });
     // What a Save moves: 34 writes, then 34 reads.
     const double floorSave = timed([&] {
-        floor_transfers(wide, at.data(), count, 1);
-        floor_transfers(wide, at.data(), count, 0);
+        floorPass(1);
+        floorPass(0);
     });
     std::printf("%-10s %12s %12s %7s\n", "pass", "time (us)", "floor (us)", "ratio");
     std::printf("%-10s %12.1f %12.1f %7.2f\n", "Load", load, floorLoad, load / floorLoad);

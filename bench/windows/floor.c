@@ -5,8 +5,9 @@
 
 #include <windows.h>
 
-void floor_transfers(const wchar_t *path, const long long *offsets, int count, int write)
+int floor_transfers(const wchar_t *path, const long long *offsets, int count, int write)
 {
+    int moved_in_all = 0;
     for (int i = 0; i < count; ++i) {
         HANDLE file = CreateFileW(path, write ? GENERIC_WRITE : GENERIC_READ, 0, NULL, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, NULL);
@@ -19,5 +20,7 @@ void floor_transfers(const wchar_t *path, const long long *offsets, int count, i
         else
             ReadFile(file, &byte, 1, &moved, &at);
         CloseHandle(file);
+        moved_in_all += (int)moved;
     }
+    return moved_in_all;
 }

@@ -7,8 +7,9 @@
 extern "C" {
 #endif
 
-// count bytes at offsets, each opened, moved and closed on its own.
-void floor_transfers(const wchar_t *path, const long long *offsets, int count, int write);
+// count bytes at offsets, each opened, moved and closed on its own. Returns how
+// many moved: a floor of failed opens would flatter nothing but itself.
+int floor_transfers(const wchar_t *path, const long long *offsets, int count, int write);
 
 #ifdef __cplusplus
 }

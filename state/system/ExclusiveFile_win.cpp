@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <windows.h>
+#include <winternl.h>
 
 namespace {
 
@@ -62,23 +63,63 @@ ExclusiveFile::Refusal refusalOf(DWORD error)
     }
 }
 
-qint64 quad(DWORD high, DWORD low)
+// What a handle leads to: its attributes and times, its length, and which file
+// it is. Wine answers a question about the volume through its mount manager, a
+// few hundred times slower than one about the file, and a pass asks at every
+// byte; so the volume's serial is asked once for the file last identified, known
+// by its index and creation time, which another file on another volume would
+// have to share to the 100 ns.
+struct Facts
 {
-    return static_cast<qint64>((std::uint64_t(high) << 32) | low);
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    FileIdentity identity;
+};
+
+bool factsOf(HANDLE handle, Facts &facts)
+{
+    FILE_INTERNAL_INFORMATION internal;
+    IO_STATUS_BLOCK status;
+    if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &facts.basic, sizeof facts.basic)
+        || !::GetFileInformationByHandleEx(handle, FileStandardInfo, &facts.standard, sizeof facts.standard))
+        return false;
+    const NTSTATUS asked = ::NtQueryInformationFile(handle, &status, &internal, sizeof internal,
+                                                    FileInternalInformation);
+    if (asked < 0) {
+        ::SetLastError(::RtlNtStatusToDosError(asked));
+        return false;
+    }
+    struct Identified
+    {
+        std::uint64_t index = 0;
+        LONGLONG created = 0;
+        DWORD serial = 0;
+        bool known = false;
+    };
+    thread_local Identified last;
+    const auto index = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
+    if (!last.known || last.index != index || last.created != facts.basic.CreationTime.QuadPart) {
+        DWORD serial = 0;
+        if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+            return false;
+        last = {index, facts.basic.CreationTime.QuadPart, serial, true};
+    }
+    facts.identity = {last.serial, index};
+    return true;
 }
 
 FileLook lookOf(HANDLE handle)
 {
     FileLook look;
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!::GetFileInformationByHandle(handle, &info))
+    Facts facts;
+    if (!factsOf(handle, facts))
         return look;
     look.found = true;
-    look.device = info.dwVolumeSerialNumber;
-    look.file = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    look.size = quad(info.nFileSizeHigh, info.nFileSizeLow);
+    look.device = facts.identity.device;
+    look.file = facts.identity.file;
+    look.size = facts.standard.EndOfFile.QuadPart;
     // 100 ns steps
-    look.modified = quad(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime) * 100;
+    look.modified = facts.basic.LastWriteTime.QuadPart * 100;
     look.changed = look.modified;
     return look;
 }
@@ -133,20 +174,19 @@ bool ExclusiveFile::find(const QString &fileName)
         return refuse(refusalOf(error));
     }
     m_found = found;
-    BY_HANDLE_FILE_INFORMATION info;
     const DWORD type = ::GetFileType(found);
     if (type != FILE_TYPE_DISK) {
         ::SetLastError(0);
         return refuse(type == FILE_TYPE_PIPE ? Refusal::Fifo : Refusal::Device);
     }
-    if (!::GetFileInformationByHandle(found, &info))
+    Facts facts;
+    if (!factsOf(found, facts))
         return refuse(Refusal::Other);
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    if (facts.basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         ::SetLastError(0);
         return refuse(Refusal::Folder);
     }
-    m_identity = {info.dwVolumeSerialNumber,
-                  (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    m_identity = facts.identity;
     return true;
 }
 
@@ -159,10 +199,10 @@ bool ExclusiveFile::open(Mode mode)
                                             : GENERIC_READ | GENERIC_WRITE;
     // A read-only file is refused a write by CreateFileW; ReOpenFile need not
     // look (Wine's does not).
-    BY_HANDLE_FILE_INFORMATION info;
-    if (mode != ForReading && !::GetFileInformationByHandle(m_found, &info))
+    FILE_BASIC_INFO basic;
+    if (mode != ForReading && !::GetFileInformationByHandleEx(m_found, FileBasicInfo, &basic, sizeof basic))
         return refuse(refusalOf(::GetLastError()));
-    if (mode != ForReading && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY))
+    if (mode != ForReading && (basic.FileAttributes & FILE_ATTRIBUTE_READONLY))
         return refuse(Refusal::NoPermission);
     HANDLE handle = ::ReOpenFile(m_found, access, 0, 0);
     if (handle == INVALID_HANDLE_VALUE)
