@@ -242,36 +242,6 @@ private:
     bool m_set;
 };
 
-// Takes every write permission from a file. Root writes through any mode, so as
-// root the file is made immutable as well, where the system allows it.
-class ReadOnlyFile
-{
-public:
-    explicit ReadOnlyFile(const QString &path)
-        : m_modeSet(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup))
-    {
-        if (::geteuid() == 0)
-            m_immutable.emplace(path);
-    }
-    bool modeSet() const { return m_modeSet; }
-    // False where nothing can refuse this process a write.
-    bool refusesWrites() const { return m_modeSet && (!m_immutable || m_immutable->isSet()); }
-
-private:
-    bool m_modeSet;
-    std::optional<ImmutableFile> m_immutable;
-};
-
-// In a test function: ends the test as skipped where even a ReadOnlyFile cannot
-// refuse this process a write.
-#define QUILLBORNE_SKIP_UNLESS_READ_ONLY(readOnlyFile)                                         \
-    do {                                                                                       \
-        QVERIFY((readOnlyFile).modeSet());                                                     \
-        if (!(readOnlyFile).refusesWrites())                                                   \
-            QSKIP("Running as root where files cannot be made immutable: nothing here can "    \
-                  "refuse root a write");                                                      \
-    } while (false)
-
 // While it lives, the file system treats this thread as a user with no rights
 // beyond those of everyone, not as root: root's own would open any file. Another
 // user lacks them anyway.
@@ -336,26 +306,6 @@ private:
     int m_fd;
 };
 
-// Saves newContent the way a program that writes a new file and renames it over
-// the old one does, keeping nothing of the old one.
-inline void saveThroughNewFile(const QString &path, const QByteArray &newContent)
-{
-    const QString fresh = path + QStringLiteral(".new");
-    QFile file(fresh);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(newContent), newContent.size());
-    file.close();
-    QVERIFY(::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(path).constData()) == 0);
-}
-
-// Puts another file where path was, the way a program that saves through a new
-// file renamed over the old one does. The old file stays reachable as kept.
-inline void replaceFile(const QString &path, const QString &kept, const QByteArray &newContent)
-{
-    QVERIFY(::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0);
-    saveThroughNewFile(path, newContent);
-}
-
 // Puts a FIFO where path was; the old file stays reachable as kept.
 inline void replaceWithFifo(const QString &path, const QString &kept)
 {
@@ -377,6 +327,79 @@ inline bool renameOver(const QString &from, const QString &to)
     return ::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 #endif
 }
+
+// A second name for the file at path.
+inline bool hardLink(const QString &path, const QString &link)
+{
+#ifdef Q_OS_WIN
+    return ::CreateHardLinkW(reinterpret_cast<const wchar_t *>(link.utf16()), reinterpret_cast<const wchar_t *>(path.utf16()),
+                             nullptr);
+#else
+    return ::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0;
+#endif
+}
+
+// Saves newContent the way a program that writes a new file and renames it over
+// the old one does, keeping nothing of the old one.
+inline void saveThroughNewFile(const QString &path, const QByteArray &newContent)
+{
+    const QString fresh = path + QStringLiteral(".new");
+    QFile file(fresh);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(newContent), newContent.size());
+    file.close();
+    QVERIFY(renameOver(fresh, path));
+}
+
+// Puts another file where path was, the way a program that saves through a new
+// file renamed over the old one does. The old file stays reachable as kept.
+inline void replaceFile(const QString &path, const QString &kept, const QByteArray &newContent)
+{
+    QVERIFY(hardLink(path, kept));
+    saveThroughNewFile(path, newContent);
+}
+
+// Takes every write permission from a file. Root writes through any mode, so as
+// root on Linux the file is made immutable as well, where the system allows it.
+class ReadOnlyFile
+{
+public:
+    explicit ReadOnlyFile(const QString &path)
+        : m_modeSet(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup))
+    {
+#ifdef Q_OS_UNIX
+        if (::geteuid() == 0)
+            m_immutable.emplace(path);
+#endif
+    }
+    bool modeSet() const { return m_modeSet; }
+    // False where nothing can refuse this process a write. Windows' read-only
+    // attribute binds every user.
+    bool refusesWrites() const
+    {
+#ifdef Q_OS_UNIX
+        return m_modeSet && (!m_immutable || m_immutable->isSet());
+#else
+        return m_modeSet;
+#endif
+    }
+
+private:
+    bool m_modeSet;
+#ifdef Q_OS_UNIX
+    std::optional<ImmutableFile> m_immutable;
+#endif
+};
+
+// In a test function: ends the test as skipped where even a ReadOnlyFile cannot
+// refuse this process a write.
+#define QUILLBORNE_SKIP_UNLESS_READ_ONLY(readOnlyFile)                                         \
+    do {                                                                                       \
+        QVERIFY((readOnlyFile).modeSet());                                                     \
+        if (!(readOnlyFile).refusesWrites())                                                   \
+            QSKIP("Running as root where files cannot be made immutable: nothing here can "    \
+                  "refuse root a write");                                                      \
+    } while (false)
 
 inline QByteArray readAll(const QString &path)
 {

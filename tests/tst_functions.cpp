@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "FileLook.h"
 #include "Functions.h"
 #include "PassFile.h"
 #include "SaveStateFixture.h"
@@ -13,10 +14,10 @@
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
-#endif
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -42,6 +43,7 @@ enum class Target {
 };
 enum class Op { Read, Write };
 
+#ifdef Q_OS_UNIX
 // A file-size limit below which writes fail with EFBIG, the signal that would end
 // the process ignored, as long as it lives.
 class FileSizeLimit
@@ -81,6 +83,8 @@ bool makeSocket(const QString &path)
     ::close(fd);
     return bound;
 }
+
+#endif
 
 } // namespace
 
@@ -192,12 +196,22 @@ void TestFunctions::failures_data()
     const QString held = cannotOpen("Another program holds it or has locked it.");
     QTest::newRow("read missing") << Target::Missing << Op::Read << missing;
     QTest::newRow("write missing, not created") << Target::Missing << Op::Write << missing;
+    QTest::newRow("read directory") << Target::Directory << Op::Read << folder;
+    QTest::newRow("write directory") << Target::Directory << Op::Write << folder;
+    QTest::newRow("read past the end") << Target::ShortFile << Op::Read
+        << QStringLiteral("Cannot read byte 14068 of file %1: the file is too short");
+    QTest::newRow("write past the end, not lengthened") << Target::ShortFile << Op::Write
+        << QStringLiteral("Cannot write byte 14068 of file %1: the file is too short");
+#ifdef Q_OS_WIN
+    QTest::newRow("read device") << Target::Device << Op::Read << cannotOpen("It is a device, not a file.");
+    QTest::newRow("write device") << Target::Device << Op::Write << cannotOpen("It is a device, not a file.");
+    QTest::newRow("read named pipe, no hang") << Target::Fifo << Op::Read << fifo;
+    QTest::newRow("write named pipe, no hang") << Target::Fifo << Op::Write << fifo;
+#else
     QTest::newRow("read a link that leads nowhere") << Target::DanglingLink << Op::Read
         << cannotOpen("It is a symbolic link to a file that does not exist.");
     QTest::newRow("write a link that leads nowhere, its target not created") << Target::DanglingLink << Op::Write
         << cannotOpen("It is a symbolic link to a file that does not exist.");
-    QTest::newRow("read directory") << Target::Directory << Op::Read << folder;
-    QTest::newRow("write directory") << Target::Directory << Op::Write << folder;
     QTest::newRow("read FIFO, no hang") << Target::Fifo << Op::Read << fifo;
     QTest::newRow("write FIFO, no hang") << Target::Fifo << Op::Write << fifo;
     QTest::newRow("read socket") << Target::Socket << Op::Read << cannotOpen("It is a socket, not a file.");
@@ -220,14 +234,11 @@ void TestFunctions::failures_data()
     // A reader's lock keeps out writers, though not readers.
     QTest::newRow("write POSIX-read-locked by another process") << Target::PosixReadLocked << Op::Write << held;
     QTest::newRow("write OFD-read-locked by another process") << Target::OfdReadLocked << Op::Write << held;
-    QTest::newRow("read past the end") << Target::ShortFile << Op::Read
-        << QStringLiteral("Cannot read byte 14068 of file %1: the file is too short");
-    QTest::newRow("write past the end, not lengthened") << Target::ShortFile << Op::Write
-        << QStringLiteral("Cannot write byte 14068 of file %1: the file is too short");
     QTest::newRow("write beyond a file-size limit") << Target::SizeLimit << Op::Write
         << QStringLiteral("Stream write error\nwhile writing %1: File too large");
     QTest::newRow("read that the system fails") << Target::UnmappedMemory << Op::Read
         << QStringLiteral("Stream read error\nwhile reading %1: Input/output error");
+#endif
 }
 
 void TestFunctions::failures()
@@ -238,21 +249,38 @@ void TestFunctions::failures()
 
     SaveStateFixture file(target == Target::ShortFile ? 14068 : 16 * 1024);
     QString path = file.path();
+#ifdef Q_OS_UNIX
     std::unique_ptr<LockHolder> lock;
     std::unique_ptr<RecordLockHolder> recordLock;
     std::unique_ptr<OpenWatch> watch;
     std::optional<FileSizeLimit> sizeLimit;
     const QByteArray dir = QFile::encodeName(file.dir());
+#else
+    std::unique_ptr<void, decltype(&::CloseHandle)> pipe(nullptr, &::CloseHandle);
+#endif
     switch (target) {
     case Target::Missing:
         path = QDir(file.dir()).filePath(QStringLiteral("missing.ss0"));
         break;
+    case Target::Directory:
+        path = file.dir();
+        break;
+#ifdef Q_OS_WIN
+    case Target::Fifo: {
+        // A pipe's name leads nowhere in a folder: Windows keeps them apart.
+        path = QStringLiteral("\\\\.\\pipe\\quillborne-functions-%1").arg(::GetCurrentProcessId());
+        pipe.reset(::CreateNamedPipeW(reinterpret_cast<const wchar_t *>(path.utf16()), PIPE_ACCESS_DUPLEX,
+                                      PIPE_TYPE_BYTE, PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr));
+        QVERIFY(pipe.get() != INVALID_HANDLE_VALUE);
+        break;
+    }
+    case Target::Device:
+        path = QStringLiteral("NUL");
+        break;
+#else
     case Target::DanglingLink:
         path = QDir(file.dir()).filePath(QStringLiteral("link.ss0"));
         QVERIFY(QFile::link(QStringLiteral("missing.ss0"), path));
-        break;
-    case Target::Directory:
-        path = file.dir();
         break;
     case Target::Fifo:
         path = QDir(file.dir()).filePath(QStringLiteral("pipe.ss0"));
@@ -295,24 +323,28 @@ void TestFunctions::failures()
     case Target::UnmappedMemory:
         path = QStringLiteral("/proc/self/mem");
         break;
-    case Target::ShortFile:
-    case Target::SizeLimit:
+#endif
+    default:
         break;
     }
     const QByteArray before = file.bytes();
+#ifdef Q_OS_UNIX
     if (target == Target::SizeLimit) {
         sizeLimit.emplace(10000);
         QVERIFY(sizeLimit->isSet());
     }
+#endif
 
     QString raised;
     bool rightKind = false;
     {
+#ifdef Q_OS_UNIX
         std::optional<AsUserWithoutRights> user;
         if (target == Target::NoPermission || target == Target::FolderNoPermission) {
             user.emplace();
             QVERIFY(user->inForce());
         }
+#endif
         try {
             if (op == Op::Read)
                 ReadByteAt(14068, path);
@@ -325,15 +357,19 @@ void TestFunctions::failures()
                 : dynamic_cast<const EWriteError *>(&error) || dynamic_cast<const EFOpenError *>(&error);
         }
     }
+#ifdef Q_OS_UNIX
     sizeLimit.reset();
     QCOMPARE(::chmod(dir.constData(), 0700), 0);
+#endif
     QCOMPARE(raised, message.arg(path));
     QVERIFY(rightKind);
     QCOMPARE(file.bytes(), before);
     if (target == Target::Missing || target == Target::DanglingLink)
         QVERIFY(!QFile::exists(QDir(file.dir()).filePath(QStringLiteral("missing.ss0"))));
+#ifdef Q_OS_UNIX
     if (watch)
         QCOMPARE(watch->opens(), 0);
+#endif
 }
 
 void TestFunctions::readOnlyFileRefusesWrite()
@@ -376,6 +412,9 @@ void TestFunctions::passRefusesAnotherFileUnderItsName_data()
 
 void TestFunctions::passRefusesAnotherFileUnderItsName()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows renames nothing over a file the pass holds.");
+#endif
     QFETCH(Op, op);
     QFETCH(QString, message);
     SaveStateFixture file;
@@ -418,6 +457,9 @@ void TestFunctions::fifoSwappedInBeforeTheOpenIsNeverOpened_data()
 // the one moment where a routine that opens by name would open the FIFO.
 void TestFunctions::fifoSwappedInBeforeTheOpenIsNeverOpened()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("A FIFO in a folder is Linux's; a Windows pipe has a name of its own (failures).");
+#else
     QFETCH(Op, op);
     SaveStateFixture file;
     QByteArray expected = file.bytes();
@@ -455,6 +497,7 @@ void TestFunctions::fifoSwappedInBeforeTheOpenIsNeverOpened()
     }
     QCOMPARE(watch->opens(), 0);
     QCOMPARE(readAll(kept), expected);
+#endif
 }
 
 void TestFunctions::checkWritable_data()
@@ -468,11 +511,13 @@ void TestFunctions::checkWritable_data()
         << Target::Missing << QStringLiteral("Cannot write byte 14068 of file %1: the file is too short");
     QTest::newRow("every offset past the end") << qint64(100) << Target::Missing
         << QStringLiteral("Cannot write byte 1875 of file %1: the file is too short");
+#ifdef Q_OS_UNIX // Windows' holds: tests/windows
     const QString held = QStringLiteral("Cannot open file %1.\nAnother program holds it or has locked it.");
     QTest::newRow("held by another program") << qint64(16 * 1024) << Target::SharedLocked << held;
     QTest::newRow("write-locked by another process") << qint64(16 * 1024) << Target::PosixLocked << held;
     QTest::newRow("read-locked by another process, POSIX") << qint64(16 * 1024) << Target::PosixReadLocked << held;
     QTest::newRow("read-locked by another process, OFD") << qint64(16 * 1024) << Target::OfdReadLocked << held;
+#endif
 }
 
 void TestFunctions::checkWritable()
@@ -482,6 +527,7 @@ void TestFunctions::checkWritable()
     QFETCH(QString, message);
     SaveStateFixture file(size);
     const QByteArray before = file.bytes();
+#ifdef Q_OS_UNIX
     std::unique_ptr<LockHolder> lock;
     std::unique_ptr<RecordLockHolder> recordLock;
     if (locked == Target::SharedLocked) {
@@ -496,6 +542,9 @@ void TestFunctions::checkWritable()
             RecordLockHolder::Read);
         QVERIFY(recordLock->holds());
     }
+#else
+    Q_UNUSED(locked);
+#endif
 
     QString raised;
     std::vector<int> found;
@@ -529,16 +578,17 @@ void TestFunctions::writeMeasuresTheFileItOpened()
 }
 
 // The emulator saves twice through a new file during one pass. Were the first file
-// freed, the file system could hand its inode number to the newest file at once,
-// and that file would pass for the first one.
+// freed, the file system could hand its number (inode, file index) to the newest
+// file at once, and that file would pass for the first one.
 void TestFunctions::passHoldsItsFirstFile()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows renames nothing over a file the pass holds.");
+#endif
     SaveStateFixture file;
     QByteArray first = file.bytes();
     const QByteArray newest(16 * 1024, 'b');
-    struct stat st;
-    QCOMPARE(::stat(QFile::encodeName(file.path()).constData(), &st), 0);
-    const ino_t firstInode = st.st_ino;
+    const std::uint64_t firstFile = LookAt(file.path()).file;
 
     PassFile pass(file.path());
     pass.writeByteAt(1875, 7);
@@ -548,8 +598,7 @@ void TestFunctions::passHoldsItsFirstFile()
     // taken: the pass must refuse the newest file either way.
     for (int save = 0; save < 50; ++save) {
         saveThroughNewFile(file.path(), newest);
-        QCOMPARE(::stat(QFile::encodeName(file.path()).constData(), &st), 0);
-        if (st.st_ino == firstInode)
+        if (LookAt(file.path()).file == firstFile)
             break;
     }
     try {

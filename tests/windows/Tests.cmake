@@ -1,8 +1,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The file access that only Windows has, tested under Wine beside the tests both
-# builds run. Those that need Linux (the X server's keys, the Debian package, the
-# desktop entry; tst_functions, written around Linux's locks, FIFOs and users) stay
-# in the Linux build.
+# The file access that only Windows has, and the program's window, tested under
+# Wine beside the tests both builds run. Those that need Linux (the X server's
+# keys, the Debian package, the desktop entry) stay in the Linux build.
 quillborne_add_test(tst_windowsfiles SOURCES windows/tst_windowsfiles.cpp FceuxStates.h
     LIBRARIES quillborne_state ZLIB::ZLIB)
 target_compile_definitions(tst_windowsfiles PRIVATE ${QUILLBORNE_WINDOWS_DEFINITIONS})
