@@ -109,15 +109,17 @@ std::unique_ptr<ExclusiveFile> PassFile::open(Transfer transfer, qint64 offset)
     auto file = std::make_unique<ExclusiveFile>();
     if (!file->find(m_fileName))
         throw EFOpenError(m_fileName, reasonFor(*file, transfer));
-    // The anchor keeps the first file alive, so no other file can carry its identity.
-    if (m_anchor && m_anchor->identity() != file->identity())
-        fail(transfer, offset, m_fileName, "another file has taken its place");
     if (transferHook)
         transferHook(transfer, offset);
     const ExclusiveFile::Mode mode = transfer == Transfer::Read ? ExclusiveFile::ForReading
         : transfer == Transfer::Write                           ? ExclusiveFile::ForWriting
                                                                 : ExclusiveFile::ForChecking; // reads and writes
     if (!file->open(mode))
+        throw EFOpenError(m_fileName, reasonFor(*file, transfer));
+    // The anchor keeps the first file alive, so no other file can carry its identity.
+    if (m_anchor && m_anchor->identity() != file->identity())
+        fail(transfer, offset, m_fileName, "another file has taken its place");
+    if (!m_anchor && !file->holdOn())
         throw EFOpenError(m_fileName, reasonFor(*file, transfer));
     return file;
 }

@@ -28,11 +28,13 @@ struct FileIdentity
     friend bool operator!=(const FileIdentity &a, const FileIdentity &b) { return !(a == b); }
 };
 
-// A save state held for one routine. find() looks at what a name leads to without
-// opening it for any transfer, so a device or a FIFO is refused before it can act;
-// open() then opens that very file, not whatever the name leads to by then, for
-// this holder alone. close() lets go of the data and the locks; the handle of
-// find() stays until the destructor, which lets go of everything on every path.
+// A save state held for one routine. On Linux, find() looks at what a name leads
+// to without opening it for any transfer, so a device or a FIFO is refused before
+// it can act, and open() then opens that very file, not whatever the name leads to
+// by then, for this holder alone. On Windows, where a device acts on any open and
+// no FIFO lies in a folder, find() takes the name and open() opens it and looks
+// at what it opened. close() lets go of the data and the locks; what holdOn()
+// keeps stays until the destructor, which lets go of everything on every path.
 class ExclusiveFile
 {
 public:
@@ -61,8 +63,9 @@ public:
     ExclusiveFile &operator=(const ExclusiveFile &) = delete;
 
     // False when the name leads to nothing, or to anything but a regular file,
-    // with refusal() saying which.
+    // with refusal() saying which (on Windows, open() says so).
     bool find(const QString &fileName);
+    // Once open.
     FileIdentity identity() const { return m_identity; }
 
     // After a successful find(): false when the file cannot be opened in this mode
@@ -70,6 +73,9 @@ public:
     // truncates.
     bool open(Mode mode);
     Refusal refusal() const { return m_refusal; }
+    // Once open: keeps the file after close(), without access to its data, so
+    // that no other file can be given its identity while this holder lives.
+    bool holdOn();
     // The system's own words for the last failure of find(), open(), read(),
     // writeByte() or close(); empty where it gave none.
     QString systemError() const { return m_systemError; }
@@ -97,6 +103,7 @@ private:
     QString m_systemError;
     qint64 m_size = 0;
 #ifdef Q_OS_WIN
+    QString m_fileName;
     void *m_found = nullptr; // HANDLE, opened without access to the data
     void *m_handle = nullptr;
 #else

@@ -226,6 +226,11 @@ long long ExclusiveFile::writeByte(qint64 offset, unsigned char byte)
     return n;
 }
 
+bool ExclusiveFile::holdOn()
+{
+    return true; // the handle of find() does
+}
+
 bool ExclusiveFile::close()
 {
     const int fd = m_fd;

@@ -64,11 +64,10 @@ ExclusiveFile::Refusal refusalOf(DWORD error)
 }
 
 // What a handle leads to: its attributes and times, its length, and which file
-// it is. Wine answers a question about the volume through its mount manager, a
-// few hundred times slower than one about the file, and a pass asks at every
-// byte; so the volume's serial is asked once for the file last identified, known
-// by its index and creation time, which another file on another volume would
-// have to share to the 100 ns.
+// it is. Wine answers a question about the volume's serial through its mount
+// manager, a hundred times slower than one about the file, and a pass asks at
+// every byte; so the serial is asked again only when the file differs from the
+// last one identified, by its index, or by the size of the volume it lies on.
 struct Facts
 {
     FILE_BASIC_INFO basic;
@@ -76,35 +75,45 @@ struct Facts
     FileIdentity identity;
 };
 
+bool asked(NTSTATUS status)
+{
+    if (status >= 0)
+        return true;
+    ::SetLastError(::RtlNtStatusToDosError(status));
+    return false;
+}
+
 bool factsOf(HANDLE handle, Facts &facts)
 {
     FILE_INTERNAL_INFORMATION internal;
+    FILE_FS_SIZE_INFORMATION volume;
     IO_STATUS_BLOCK status;
     if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &facts.basic, sizeof facts.basic)
-        || !::GetFileInformationByHandleEx(handle, FileStandardInfo, &facts.standard, sizeof facts.standard))
+        || !::GetFileInformationByHandleEx(handle, FileStandardInfo, &facts.standard, sizeof facts.standard)
+        || !asked(::NtQueryInformationFile(handle, &status, &internal, sizeof internal, FileInternalInformation))
+        || !asked(::NtQueryVolumeInformationFile(handle, &status, &volume, sizeof volume, FileFsSizeInformation)))
         return false;
-    const NTSTATUS asked = ::NtQueryInformationFile(handle, &status, &internal, sizeof internal,
-                                                    FileInternalInformation);
-    if (asked < 0) {
-        ::SetLastError(::RtlNtStatusToDosError(asked));
-        return false;
-    }
     struct Identified
     {
         std::uint64_t index = 0;
-        LONGLONG created = 0;
+        LONGLONG units = 0;
+        ULONG sectorsPerUnit = 0;
+        ULONG bytesPerSector = 0;
         DWORD serial = 0;
         bool known = false;
     };
     thread_local Identified last;
-    const auto index = static_cast<std::uint64_t>(internal.IndexNumber.QuadPart);
-    if (!last.known || last.index != index || last.created != facts.basic.CreationTime.QuadPart) {
-        DWORD serial = 0;
-        if (!::GetVolumeInformationByHandleW(handle, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+    const Identified now = {static_cast<std::uint64_t>(internal.IndexNumber.QuadPart),
+                            volume.TotalAllocationUnits.QuadPart, volume.SectorsPerAllocationUnit,
+                            volume.BytesPerSector, 0, true};
+    if (!last.known || last.index != now.index || last.units != now.units
+        || last.sectorsPerUnit != now.sectorsPerUnit || last.bytesPerSector != now.bytesPerSector) {
+        last = now;
+        last.known = ::GetVolumeInformationByHandleW(handle, nullptr, 0, &last.serial, nullptr, nullptr, nullptr, 0);
+        if (!last.known)
             return false;
-        last = {index, facts.basic.CreationTime.QuadPart, serial, true};
     }
-    facts.identity = {last.serial, index};
+    facts.identity = {last.serial, now.index};
     return true;
 }
 
@@ -158,35 +167,13 @@ bool ExclusiveFile::refuse(Refusal refusal)
     return false;
 }
 
+// A device acts on any open, even one without access to the data, and no FIFO
+// lies in a folder: a look before the open would spare nothing and cost a second
+// open at every byte. The name is opened at open(), which looks at what it opened.
 bool ExclusiveFile::find(const QString &fileName)
 {
     release();
-    // ReOpenFile later reaches this very file whatever its name leads to then.
-    HANDLE found = lookUp(fileName);
-    if (found == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        // A folder cannot be opened as a file at all: Windows calls that a denied access.
-        const DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t *>(fileName.utf16()));
-        ::SetLastError(error);
-        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES
-            && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return refuse(Refusal::Folder);
-        return refuse(refusalOf(error));
-    }
-    m_found = found;
-    const DWORD type = ::GetFileType(found);
-    if (type != FILE_TYPE_DISK) {
-        ::SetLastError(0);
-        return refuse(type == FILE_TYPE_PIPE ? Refusal::Fifo : Refusal::Device);
-    }
-    Facts facts;
-    if (!factsOf(found, facts))
-        return refuse(Refusal::Other);
-    if (facts.basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        ::SetLastError(0);
-        return refuse(Refusal::Folder);
-    }
-    m_identity = facts.identity;
+    m_fileName = fileName;
     return true;
 }
 
@@ -197,25 +184,55 @@ bool ExclusiveFile::open(Mode mode)
     const DWORD access = mode == ForReading ? GENERIC_READ
         : mode == ForWriting                ? GENERIC_WRITE
                                             : GENERIC_READ | GENERIC_WRITE;
-    // A read-only file is refused a write by CreateFileW; ReOpenFile need not
-    // look (Wine's does not).
-    FILE_BASIC_INFO basic;
-    if (mode != ForReading && !::GetFileInformationByHandleEx(m_found, FileBasicInfo, &basic, sizeof basic))
-        return refuse(refusalOf(::GetLastError()));
-    if (mode != ForReading && (basic.FileAttributes & FILE_ATTRIBUTE_READONLY))
-        return refuse(Refusal::NoPermission);
-    HANDLE handle = ::ReOpenFile(m_found, access, 0, 0);
-    if (handle == INVALID_HANDLE_VALUE)
-        return refuse(refusalOf(::GetLastError()));
-    m_handle = handle;
-    // A write must not lengthen the file: its length counts once it is ours alone.
-    LARGE_INTEGER size;
-    if (mode != ForReading) {
-        if (!::GetFileSizeEx(handle, &size))
-            return refuse(Refusal::Other);
-        m_size = size.QuadPart;
+    const QString native = nativeName(m_fileName);
+    HANDLE handle = ::CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), access, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        // A folder cannot be opened as a file at all: Windows calls that a denied access.
+        const DWORD attributes = ::GetFileAttributesW(reinterpret_cast<const wchar_t *>(native.utf16()));
+        ::SetLastError(error);
+        if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return refuse(Refusal::Folder);
+        return refuse(refusalOf(error));
     }
+    m_handle = handle;
+    const DWORD type = ::GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
+        ::SetLastError(0);
+        return refuse(type == FILE_TYPE_PIPE ? Refusal::Fifo : Refusal::Device);
+    }
+    Facts facts;
+    if (!factsOf(handle, facts))
+        return refuse(Refusal::Other);
+    if (facts.basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        ::SetLastError(0);
+        return refuse(Refusal::Folder);
+    }
+    // Opened, not yet written: a write is refused a read-only file even where
+    // the system would let this user through (Wine as root).
+    if (mode != ForReading && (facts.basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return refuse(Refusal::NoPermission);
+    }
+    m_identity = facts.identity;
+    // A write must not lengthen the file: its length counts once it is ours alone.
+    m_size = facts.standard.EndOfFile.QuadPart;
     m_refusal = Refusal::None;
+    return true;
+}
+
+bool ExclusiveFile::holdOn()
+{
+    if (m_found)
+        return true;
+    // Without access to the data and sharing everything: it keeps the file, and
+    // its index, from being given to another, and keeps out no other program.
+    HANDLE found = ::ReOpenFile(m_handle, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+    if (found == INVALID_HANDLE_VALUE)
+        return refuse(Refusal::Other);
+    m_found = found;
     return true;
 }
 
