@@ -11,8 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
-
 namespace {
 
 const Status::Field &lives()
@@ -71,8 +69,13 @@ private:
 void TestBackups::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
+#ifdef Q_OS_WIN
+    QVERIFY(qputenv("LOCALAPPDATA", QDir::toNativeSeparators(m_home->path()).toUtf8()));
+    m_folder = m_home->path() + QStringLiteral("/Quillborne/backups");
+#else
     QVERIFY(qputenv("XDG_STATE_HOME", QFile::encodeName(m_home->path())));
     m_folder = m_home->path() + QStringLiteral("/quillborne/backups");
+#endif
     QCOMPARE(BackupFolder(), m_folder);
 }
 
@@ -87,8 +90,10 @@ void TestBackups::keepsTheStateAsItWas_data()
     QTest::addColumn<QString>("folder"); // where the state lies; empty: a folder of its own
     QTest::newRow("NESten, in place") << nestenState() << QString();
     QTest::newRow("FCEUX, compressed") << compressedState() << QString();
+#ifdef Q_OS_UNIX
     // Another file system than the copies': no second name, a copy.
     QTest::newRow("FCEUX, compressed, on another file system") << compressedState() << QStringLiteral("/dev/shm");
+#endif
 }
 
 void TestBackups::keepsTheStateAsItWas()
@@ -111,15 +116,20 @@ void TestBackups::keepsTheStateAsItWas()
     QVERIFY2(copies[0].startsWith(QStringLiteral("World 1.fc0 (")), qPrintable(copies[0]));
     QCOMPARE(readAll(m_folder + QLatin1Char('/') + copies[0]), state);
     QVERIFY(readAll(path) != state);
+#ifdef Q_OS_UNIX // Windows keeps %LOCALAPPDATA% to its user
     // Only its owner reads the copies, whoever may read the state.
     QCOMPARE(QFileInfo(m_folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
              QFileDevice::Permissions());
+#endif
 }
 
 // An emulator that still holds the old file open and writes into it after the
 // Save has put the new one in place: what it wrote is in the copy.
 void TestBackups::keepsTheReplacedFileItself()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows refuses the Save while another program holds the file (tst_windowsfiles).");
+#endif
     SaveStateFixture fixture(0, QStringLiteral("World 1.fc0"));
     const QByteArray state = compressedState();
     fixture.write(state);
@@ -203,7 +213,7 @@ void TestBackups::aFolderThatCannotBeWrittenStopsTheSave()
     } catch (const EWriteError &error) {
         QCOMPARE(error.message(), QStringLiteral("Cannot write file %1: its copy could not be kept in %2 (the folder "
                                                  "cannot be made), so nothing was written")
-                                      .arg(fixture.path(), m_folder));
+                                      .arg(fixture.path(), QDir::toNativeSeparators(m_folder)));
     }
     QCOMPARE(fixture.bytes(), state);
     QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("World 1.fc0")});
