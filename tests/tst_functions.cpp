@@ -202,9 +202,9 @@ void TestFunctions::failures_data()
         << QStringLiteral("Cannot read byte 14068 of file %1: the file is too short");
     QTest::newRow("write past the end, not lengthened") << Target::ShortFile << Op::Write
         << QStringLiteral("Cannot write byte 14068 of file %1: the file is too short");
-#ifdef Q_OS_WIN
     QTest::newRow("read device") << Target::Device << Op::Read << cannotOpen("It is a device, not a file.");
     QTest::newRow("write device") << Target::Device << Op::Write << cannotOpen("It is a device, not a file.");
+#ifdef Q_OS_WIN
     QTest::newRow("read named pipe, no hang") << Target::Fifo << Op::Read << fifo;
     QTest::newRow("write named pipe, no hang") << Target::Fifo << Op::Write << fifo;
 #else
@@ -215,8 +215,6 @@ void TestFunctions::failures_data()
     QTest::newRow("read FIFO, no hang") << Target::Fifo << Op::Read << fifo;
     QTest::newRow("write FIFO, no hang") << Target::Fifo << Op::Write << fifo;
     QTest::newRow("read socket") << Target::Socket << Op::Read << cannotOpen("It is a socket, not a file.");
-    QTest::newRow("read device") << Target::Device << Op::Read << cannotOpen("It is a device, not a file.");
-    QTest::newRow("write device") << Target::Device << Op::Write << cannotOpen("It is a device, not a file.");
     QTest::newRow("read mode 000 as a user without rights") << Target::NoPermission << Op::Read
         << cannotOpen("You have no permission to read it.");
     QTest::newRow("write mode 000 as a user without rights") << Target::NoPermission << Op::Write
