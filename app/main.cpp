@@ -6,6 +6,7 @@
 
 #include <QProcessEnvironment>
 
+#include <csignal>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
@@ -88,6 +89,11 @@ void Write(const QString &text, FILE *stream)
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_UNIX
+    // A write past a file-size limit fails, and says so, rather than ending the
+    // program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // Before the application object, which needs a display: --help, --version, the
     // status commands and a wrong command line must not. The arguments stay bytes
     // until it is known that a name survives the way into a QString.

@@ -15,12 +15,14 @@
 #include "StatusFields.h"
 #include "formats/SaveFormats.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QTextDocument>
@@ -30,6 +32,8 @@
 TfrmSMB3 *frmSMB3 = nullptr;
 
 namespace {
+
+TfrmSMB3::QuestionHook questionHook;
 
 // The one local file a drag carries, or nothing: several files, remote addresses,
 // folders and plain text are no save state to open.
@@ -304,11 +308,49 @@ void TfrmSMB3::SaveState(const QString &FileName)
         if (field.belongs())
             edits.push_back({field.field, fieldValue(field), field.changed ? std::nullopt : field.read});
     }
-    StatusFile file(FileName);
-    StatusSave::Save(file, edits, {});
-    // From the same file: had another one taken its place, the window would show
-    // that file's values as if the edits had been saved.
-    loadPass(file);
+    // What plainly holds no status of this game (another game's state) is
+    // written only once the user has said so.
+    StatusSave::Options options;
+    options.refuseForeignStatus = true;
+    for (;;) {
+        StatusFile file(FileName);
+        const StatusSave::Outcome outcome = StatusSave::Save(file, edits, options);
+        if (!outcome.refused) {
+            // From the same file: had another one taken its place, the window would
+            // show that file's values as if the edits had been saved.
+            loadPass(file);
+            return;
+        }
+        if (!options.refuseForeignStatus || !writeForeignAnyway(FileName, outcome.outsideCodes))
+            return;
+        // Asked with the file let go: the Save starts again from what it holds then.
+        options.refuseForeignStatus = false;
+    }
+}
+
+void TfrmSMB3::SetQuestionHook(QuestionHook hook)
+{
+    questionHook = std::move(hook);
+}
+
+bool TfrmSMB3::writeForeignAnyway(const QString &fileName, int outside)
+{
+    const QString text = QStringLiteral("%1 does not look like a Super Mario Bros 3 save state: %2 of its %3 suit, "
+                                        "card and item bytes are no code of the game. Write into it anyway?")
+                             .arg(QDir::toNativeSeparators(fileName))
+                             .arg(outside)
+                             .arg(Status::codedFields());
+    if (questionHook)
+        return questionHook(text);
+    QMessageBox question(QMessageBox::Warning, QApplication::applicationName(), QString(),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName(QStringLiteral("foreignStatusQuestion"));
+    // The file's name is plain text, whatever it holds.
+    question.setTextFormat(Qt::PlainText);
+    question.setText(text);
+    question.setDefaultButton(QMessageBox::No);
+    question.setEscapeButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
 }
 
 void TfrmSMB3::watch(const QString &fileName)

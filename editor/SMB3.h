@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,8 +39,13 @@ public:
     // checking that all of them can be written, then loads the 34 back so that the
     // window shows what the file now holds. A field the user has not changed is
     // left as the file holds it when another program has changed its byte since
-    // it was read.
+    // it was read. A file whose status plainly is not this game's (another game's
+    // state) is written only once the user has said Yes to a question.
     void SaveState(const QString &FileName);
+    // Tests answer that question here instead of a box: the hook is handed its
+    // text and says whether to write.
+    using QuestionHook = std::function<bool(const QString &question)>;
+    static void SetQuestionHook(QuestionHook hook);
 
     // Everything that opens a save state without the Load dialog comes here: the
     // dialog is left as if the user had confirmed FileName, and the Load goes on
@@ -97,6 +103,9 @@ private:
 
     void loadConfirmed();
     void loadPass(StatusFile &file);
+    // Asks whether to write into fileName all the same, outside of its coded
+    // bytes being no code of the game; No unless the user says Yes.
+    bool writeForeignAnyway(const QString &fileName, int outside);
     void readField(StatusFile &file, FieldRecord &record);
     FieldRecord &record(const Status::Field &field);
     // Any of the dialog's entries: the file says what it is.

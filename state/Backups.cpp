@@ -36,8 +36,17 @@ QString BackupFolderInWords()
 #endif
 }
 
+namespace {
+
+// " (1a2b3c4d) #18446744073709551615 2026-12-18 01.22.42.153Z": what a copy's
+// name adds to the state's.
+constexpr int AddedToName = 12 + 21 + 1 + 24;
+
+} // namespace
+
 Backup::Backup(const QString &fileName)
     : m_fileName(fileName)
+    , m_folder(BackupFolder())
 {
     // The same state reached through a link shares its copies.
     const QFileInfo info(fileName);
@@ -46,69 +55,126 @@ Backup::Backup(const QString &fileName)
                                                      QCryptographicHash::Sha1)
                                 .toHex()
                                 .left(8);
-    m_prefix = QStringLiteral("%1 (%2) ").arg(info.fileName(), QLatin1String(hash));
+    m_prefix = QStringLiteral("%1 (%2) ").arg(FittedName(info.fileName(), AddedToName), QLatin1String(hash));
 }
 
-void Backup::fail(const QString &folder, const QString &why) const
+void Backup::fail(const QString &why) const
 {
     throw EWriteError(QStringLiteral("Cannot write file %1: its copy could not be kept in %2 (%3), so nothing "
                                      "was written")
-                          .arg(m_fileName, QDir::toNativeSeparators(folder), why));
+                          .arg(m_fileName, QDir::toNativeSeparators(m_folder), why));
 }
 
-QString Backup::newName(const QString &folder) const
+std::vector<Backup::Kept> Backup::survey()
 {
-    // Owner only: the copies are the user's save states, whoever may read the originals.
-    if (!QDir().mkpath(folder))
-        fail(folder, QStringLiteral("the folder cannot be made"));
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QString why;
+    // Owner only where it is made: the copies are the user's save states, whoever
+    // may read the originals. A folder the user made is the user's to set.
+    if (!MakeOwnFolder(m_folder, why))
+        fail(why);
+    std::vector<Kept> kept;
+    // Names are matched literally: a state's name may hold wildcard characters.
+    for (const QString &entry : QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!entry.startsWith(m_prefix))
+            continue;
+        // "#N " after the prefix; a name without one (an older copy) counts as the oldest.
+        quint64 number = 0;
+        if (entry.size() > m_prefix.size() && entry[m_prefix.size()] == QLatin1Char('#')) {
+            const qsizetype space = entry.indexOf(QLatin1Char(' '), m_prefix.size());
+            bool ok = false;
+            const quint64 n = entry.mid(m_prefix.size() + 1, space < 0 ? -1 : space - m_prefix.size() - 1).toULongLong(&ok);
+            // A number past any count of Saves is no number of ours.
+            if (ok && n < (quint64(1) << 53))
+                number = n;
+        }
+        kept.push_back({number, entry});
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const Kept &a, const Kept &b) { return a.number != b.number ? a.number < b.number : a.name < b.name; });
+    return kept;
+}
+
+QString Backup::nameFor(quint64 number) const
+{
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss.zzz'Z'"));
-    QString name = folder + QLatin1Char('/') + m_prefix + stamp;
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = folder + QLatin1Char('/') + m_prefix + stamp + QStringLiteral("-%1").arg(n);
-    return name;
+    return m_folder + QLatin1Char('/') + m_prefix + QStringLiteral("#%1 ").arg(number) + stamp;
+}
+
+template<typename Make>
+bool Backup::keep(Make make)
+{
+    const std::vector<Kept> before = survey();
+    quint64 number = before.empty() ? 1 : before.back().number + 1;
+    // Another Save of the same state may take a number first: the next is ours.
+    for (int attempt = 0; attempt < 100; ++attempt, ++number) {
+        const QString name = nameFor(number);
+        switch (make(name)) {
+        case Made::Kept:
+            m_path = name;
+            FlushFolder(m_folder);
+            prune(before);
+            return true;
+        case Made::NameTaken:
+            continue;
+        case Made::Nothing:
+            return false;
+        }
+    }
+    fail(QStringLiteral("no free name"));
 }
 
 void Backup::keepCopy(const QByteArray &content)
 {
-    const QString folder = BackupFolder();
-    const QString name = newName(folder);
-    QFile copy(name);
-    if (!copy.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        fail(folder, copy.errorString());
-    if (copy.write(content) != content.size() || !copy.flush()) {
-        const QString why = copy.errorString();
-        copy.close();
-        QFile::remove(name);
-        fail(folder, why);
-    }
-    copy.close();
-    m_path = name;
-    prune(folder);
+    keep([&](const QString &name) {
+        QString why;
+        switch (WriteNewFile(name, content, why)) {
+        case NewFile::Done:
+            return Made::Kept;
+        case NewFile::Exists:
+            return Made::NameTaken;
+        case NewFile::Failed:
+            break;
+        }
+        fail(why);
+    });
 }
 
-void Backup::keepFile(const QString &target, const FileLook &expected, const QByteArray &content)
+bool Backup::keepFile(const QString &replaced, const FileLook &expected, const QByteArray &content)
 {
-    const QString folder = BackupFolder();
-    const QString name = newName(folder);
-    QString why;
-    switch (LinkFile(target, name, why)) {
-    case Linking::Done:
-        // The name may lead to another file by now: then the copy of what was read
-        // is the one to keep.
-        if (const FileLook kept = LookAt(name); kept.device == expected.device && kept.file == expected.file) {
-            m_path = name;
-            prune(folder);
-            return;
+    bool elsewhere = false;
+    const bool kept = keep([&](const QString &name) {
+        QString why;
+        switch (LinkFile(replaced, name, why)) {
+        case Linking::Done:
+            break;
+        case Linking::Exists:
+            return Made::NameTaken;
+        case Linking::Elsewhere:
+            elsewhere = true;
+            return Made::Nothing;
+        case Linking::Failed:
+            fail(why);
         }
-        QFile::remove(name);
-        break;
-    case Linking::Elsewhere:
-        break;
-    case Linking::Failed:
-        fail(folder, why);
-    }
+        // The name may lead to another file by now, which is not the state read.
+        const FileLook look = LookAt(name);
+        if (look.device != expected.device || look.file != expected.file || look.size != expected.size
+            || look.modified != expected.modified) {
+            QFile::remove(name);
+            return Made::Nothing;
+        }
+        return Made::Kept;
+    });
+    if (!elsewhere)
+        return kept;
+    // The bytes read, as long as replaced still holds them.
     keepCopy(content);
+    const FileLook look = LookAt(replaced);
+    if (look.device != expected.device || look.file != expected.file || look.size != expected.size
+        || look.modified != expected.modified) {
+        drop();
+        return false;
+    }
+    return true;
 }
 
 void Backup::drop()
@@ -118,17 +184,10 @@ void Backup::drop()
     m_path.clear();
 }
 
-void Backup::prune(const QString &folder) const
+void Backup::prune(const std::vector<Kept> &before) const
 {
-    QDir dir(folder);
-    QStringList copies;
-    // Names are matched literally: a state's name may hold wildcard characters.
-    for (const QString &entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (entry.startsWith(m_prefix))
-            copies << entry;
-    }
-    // The time sorts as text; the newest last.
-    std::sort(copies.begin(), copies.end());
-    for (qsizetype i = 0; i + KeptCopies < copies.size(); ++i)
-        dir.remove(copies[i]);
+    // Those listed before this copy was made are all older than it.
+    QDir dir(m_folder);
+    for (std::size_t i = 0; i + KeptCopies < before.size() + 1; ++i)
+        dir.remove(before[i].name);
 }

@@ -116,11 +116,13 @@ std::unique_ptr<ExclusiveFile> PassFile::open(Transfer transfer, qint64 offset)
                                                                 : ExclusiveFile::ForChecking; // reads and writes
     if (!file->open(mode))
         throw EFOpenError(m_fileName, reasonFor(*file, transfer));
-    // The anchor keeps the first file alive, so no other file can carry its identity.
+    // The anchor keeps the first file alive, so no other file can carry its identity,
+    // and holds the pass's lock, made exclusive by the first transfer that writes.
     if (m_anchor && m_anchor->identity() != file->identity())
         fail(transfer, offset, m_fileName, "another file has taken its place");
-    if (!m_anchor && !file->holdOn())
-        throw EFOpenError(m_fileName, reasonFor(*file, transfer));
+    ExclusiveFile &anchor = m_anchor ? *m_anchor : *file;
+    if (!anchor.holdOn(mode))
+        throw EFOpenError(m_fileName, reasonFor(anchor, transfer));
     return file;
 }
 
@@ -248,32 +250,31 @@ std::vector<int> PassFile::checkWritable(const std::vector<qint64> &offsets)
     return found;
 }
 
-FileLook PassFile::replace(const QByteArray &content, const FileLook &read, const std::function<void()> &beforeRename)
+FileLook PassFile::replace(const QByteArray &content, const FileLook &read,
+                           const std::function<bool(const QString &replaced)> &keep)
 {
     // The file a link leads to, in its own folder; an empty name, for a link that
     // leads nowhere, is refused below as a file that has gone.
     const QString target = QFileInfo(m_fileName).canonicalFilePath();
-    const auto flushed = [] {
+    const auto seam = [](bool looked) {
         if (transferHook)
-            transferHook(Transfer::Replace, 0);
+            transferHook(looked ? Transfer::Swap : Transfer::Replace, 0);
     };
     QString why;
     FileLook made;
-    // The system's side throws nothing of its own: what beforeRename throws
-    // waits out the clean-up there.
+    // The system's side throws nothing of its own: what keep throws waits out the
+    // clean-up there.
     std::exception_ptr stopped;
-    const auto before = [&]() {
+    const auto kept = [&](const QString &replaced) {
         try {
-            if (beforeRename)
-                beforeRename();
-            return true;
+            return !keep || keep(replaced);
         } catch (...) {
             stopped = std::current_exception();
             return false;
         }
     };
     const Replacement result
-        = target.isEmpty() ? Replacement::Changed : ReplaceWhole(target, content, read, made, why, flushed, before);
+        = target.isEmpty() ? Replacement::Changed : ReplaceWhole(target, content, read, made, why, seam, kept);
     const QString folder = QFileInfo(target).absolutePath();
     switch (result) {
     case Replacement::Done:
@@ -281,7 +282,9 @@ FileLook PassFile::replace(const QByteArray &content, const FileLook &read, cons
     case Replacement::Changed:
         throw ChangedSinceRead(m_fileName);
     case Replacement::Stopped:
-        std::rethrow_exception(stopped);
+        if (stopped)
+            std::rethrow_exception(stopped);
+        throw ChangedSinceRead(m_fileName); // keep found another file than the one read
     case Replacement::FolderNotWritable:
         throw EWriteError(QStringLiteral("Cannot write file %1: the folder %2 is not writable, so the new file that "
                                          "would replace it cannot be made")

@@ -17,8 +17,9 @@ class ExclusiveFile;
 // is the byte about to move, or the first offset that checkWritable checks. A
 // patch is a write in an open that may first read the file, as a check does.
 // Replace comes in a replace, once the new file is written and flushed and
-// before the last look at the file it replaces; offset is 0.
-enum class Transfer { Check, Read, Write, Patch, Replace };
+// before the last look at the file it replaces; Swap after that look, right
+// before the new file takes the old one's place; offset is 0 for both.
+enum class Transfer { Check, Read, Write, Patch, Replace, Swap };
 using TransferHook = std::function<void(Transfer transfer, qint64 offset)>;
 void SetTransferHook(TransferHook hook);
 
@@ -81,10 +82,12 @@ public:
     // it, if the file is still the one that read saw: a save state that has to be
     // encoded again is never rewritten in place, where a failure would leave it
     // cut short. A name that is a symbolic link stays one; its target is replaced.
-    // Returns the look of the file now in place. beforeRename runs once nothing
-    // can stop the replace but itself, right before the file is replaced; what it
-    // throws ends the replace with the file left as it was.
-    FileLook replace(const QByteArray &content, const FileLook &read, const std::function<void()> &beforeRename = {});
+    // Returns the look of the file now in place. keep, where given, keeps the
+    // replaced file among the copies (ReplaceWhole says when and under which
+    // name); what it throws ends the replace with the file left as it was, and
+    // false ends it as a file changed since it was read.
+    FileLook replace(const QByteArray &content, const FileLook &read,
+                     const std::function<bool(const QString &replaced)> &keep = {});
 
 private:
     std::unique_ptr<ExclusiveFile> open(Transfer transfer, qint64 offset);

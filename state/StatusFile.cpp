@@ -5,8 +5,6 @@
 #include "Functions.h"
 #include "formats/SaveFormats.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 
 StatusFile::StatusFile(const QString &fileName)
@@ -143,6 +141,16 @@ void StatusFile::keepBackup()
     m_backup = std::move(backup);
 }
 
+bool StatusFile::writesInPlace() const
+{
+    return !m_state || m_state->inPlaceAt.has_value();
+}
+
+QString StatusFile::backupPath() const
+{
+    return m_backup ? m_backup->path() : QString();
+}
+
 void StatusFile::write(const Status::Field &field, int value)
 {
     if (!IsByte(value))
@@ -182,15 +190,10 @@ void StatusFile::finish()
     } catch (const FormatError &error) {
         throw EWriteError(QStringLiteral("Cannot write file %1: %2").arg(fileName(), error.why()));
     }
-    // Kept after the replace's last look, which a second name would change (its
-    // time of change), and right before the rename: an emulator's save that lands
-    // in the old file after that look is kept with it.
-    const auto keep = [this] {
-        if (m_backup && m_backup->path().isEmpty()) {
-            // The file the pass read, under its own name: a link leads to it.
-            const QString target = QFileInfo(fileName()).canonicalFilePath();
-            m_backup->keepFile(target.isEmpty() ? fileName() : target, m_read, m_original);
-        }
+    // The replaced file itself, once the replace has made sure it is the file the
+    // pass read: an emulator's save that lands in it later is kept with it.
+    const auto keep = [this](const QString &replaced) {
+        return !m_backup || m_backup->keepFile(replaced, m_read, m_original);
     };
     try {
         m_read = m_file.replace(encoded, m_read, keep);

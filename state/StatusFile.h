@@ -53,6 +53,12 @@ public:
     // finish(), right before it is replaced. Throws EWriteError.
     void keepBackup();
 
+    // Where the copy keepBackup() kept is; empty until it is kept.
+    QString backupPath() const;
+    // Whether write() changes the file itself, rather than the state finish() puts
+    // in its place.
+    bool writesInPlace() const;
+
     // Values outside 0-255 are skipped. A state read whole and patched in place
     // is written only while the file holds exactly what the pass read there and
     // wrote since: another program's save in between ends the pass.

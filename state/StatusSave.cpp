@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatusSave.h"
 
+#include "FailureText.h"
 #include "Functions.h"
 #include "StatusFile.h"
+
+#include <QDir>
 
 namespace StatusSave {
 
@@ -47,8 +50,25 @@ Outcome Save(StatusFile &file, const std::vector<Edit> &edits, const Options &op
         file.keepBackup();
     // Every byte, changed or not, as a Save always has: the file ends up holding
     // what the window shows.
-    for (const Edit *edit : writes)
-        file.write(*edit->field, edit->value);
+    QStringList written; // the changes already in the file
+    try {
+        for (const Edit *edit : writes) {
+            file.write(*edit->field, edit->value);
+            if (file.writesInPlace() && holds(edit->field) != edit->value)
+                written << edit->field->name;
+        }
+    } catch (const EStreamError &error) {
+        if (written.isEmpty())
+            throw;
+        // Stopped half-way, by another program's save or a failure: say what the
+        // file holds now, and where the state as it was is.
+        QString message = FailureText(error.message())
+            + QStringLiteral("\n%1 had already been written").arg(written.join(QStringLiteral(", ")));
+        if (!file.backupPath().isEmpty())
+            message += QStringLiteral("; the copy %1 holds the save state as it was")
+                           .arg(QDir::toNativeSeparators(file.backupPath()));
+        throw EWriteError(message);
+    }
     file.finish();
     return outcome;
 }

@@ -36,7 +36,9 @@ inline const QStringList itemTexts = {QStringLiteral("None"),   QStringLiteral("
                                QStringLiteral("Star"),   QStringLiteral("Anchor"),   QStringLiteral("Hammer"),
                                QStringLiteral("Whistle"), QStringLiteral("Music Box")};
 
-// The editor window, shown, with failures collected instead of shown in a box.
+// The editor window, shown, with failures collected instead of shown in a box,
+// and the question before writing into what is not this game's state collected
+// and answered with writeAnyway.
 class Editor
 {
 public:
@@ -46,10 +48,18 @@ public:
             captions << caption;
             errors << text;
         });
+        TfrmSMB3::SetQuestionHook([this](const QString &question) {
+            questions << question;
+            return writeAnyway;
+        });
         form.show();
         form.activateWindow();
     }
-    ~Editor() { TApplication::SetExceptionHook({}); }
+    ~Editor()
+    {
+        TfrmSMB3::SetQuestionHook({});
+        TApplication::SetExceptionHook({});
+    }
 
     template<typename T = QWidget>
     T *get(const QString &name) const { return controlOf<T>(form, name); }
@@ -96,6 +106,8 @@ public:
     TfrmSMB3 form;
     QStringList captions;
     QStringList errors;
+    QStringList questions;
+    bool writeAnyway = true; // as the tests' patterned files, which are no status of the game, need
 };
 
 // The error box's text for a file that cannot be opened: why on its second line.

@@ -424,6 +424,20 @@ inline QStringList folderEntries(const QString &dir)
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// A Save stopped half-way says what it had written and which copy holds the state
+// as it was: message is first, a full stop, then that on a line of its own (or
+// after a space, on the command line). The copy's content, or a failure.
+inline QByteArray copyNamedAfter(const QString &message, const QString &first, const QString &written,
+                                 QChar lineBreak = QLatin1Char('\n'))
+{
+    const QString head = first + QLatin1Char('.') + lineBreak
+        + QStringLiteral("%1 had already been written; the copy ").arg(written);
+    const QString tail = QStringLiteral(" holds the save state as it was.");
+    if (!message.startsWith(head) || !message.endsWith(tail))
+        return "not so worded: " + message.toUtf8();
+    return readAll(message.mid(head.size(), message.size() - head.size() - tail.size()));
+}
+
 // Installs a transfer hook for one test.
 class TransferSeam : public HookGuard<TransferHook>
 {

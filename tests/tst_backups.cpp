@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,9 +39,17 @@ void saveLives(const QString &path, int value, bool backup = true)
     StatusSave::Save(file, {{&lives(), value, std::nullopt}}, options);
 }
 
+// Oldest first, by the count in their names ("… #12 2026-…").
 QStringList copiesIn(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::Files, QDir::Name);
+    QStringList copies = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const auto number = [](const QString &name) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral(" #(\\d+) ")).match(name);
+        return m.hasMatch() ? m.captured(1).toULongLong() : 0;
+    };
+    std::stable_sort(copies.begin(), copies.end(),
+                     [&](const QString &a, const QString &b) { return number(a) < number(b); });
+    return copies;
 }
 
 } // namespace

@@ -233,7 +233,7 @@ void TestFunctions::failures_data()
     QTest::newRow("write POSIX-read-locked by another process") << Target::PosixReadLocked << Op::Write << held;
     QTest::newRow("write OFD-read-locked by another process") << Target::OfdReadLocked << Op::Write << held;
     QTest::newRow("write beyond a file-size limit") << Target::SizeLimit << Op::Write
-        << QStringLiteral("Stream write error\nwhile writing %1: File too large");
+        << QStringLiteral("Stream write error\nwhile writing %1: the file would grow past the size limit");
     QTest::newRow("read that the system fails") << Target::UnmappedMemory << Op::Read
         << QStringLiteral("Stream read error\nwhile reading %1: Input/output error");
 #endif

@@ -241,6 +241,7 @@ void TestLoadSave::failingWriteEndsThePass()
 {
     SaveStateFixture file;
     QByteArray expected = exampleState(file);
+    const QByteArray before = expected;
     Editor editor;
     editor.load(file.path());
     editor.type("txtLives", QStringLiteral("9"));
@@ -257,8 +258,11 @@ void TestLoadSave::failingWriteEndsThePass()
                                   .arg(file.path()));
     });
     editor.save();
-    QCOMPARE(editor.errors,
-             QStringList{QStringLiteral("Stream write error\nwhile writing %1: No space left on device.").arg(file.path())});
+    QCOMPARE(editor.errors.size(), 1);
+    QCOMPARE(copyNamedAfter(editor.errors[0],
+                            QStringLiteral("Stream write error\nwhile writing %1: No space left on device").arg(file.path()),
+                            QStringLiteral("Lives, Suit")),
+             before);
     QCOMPARE(file.bytes(), expected);
     QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("10")); // no reload
     QCOMPARE(editor.list(QStringLiteral("cbItem1"))->ItemIndex(), 13);
@@ -388,6 +392,7 @@ void TestLoadSave::fileReplacedDuringSaveGetsNothing()
 {
     SaveStateFixture file;
     QByteArray expected = exampleState(file);
+    const QByteArray before = expected;
     const QByteArray newer(16 * 1024, '\x01');
     const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
     Editor editor;
@@ -405,8 +410,12 @@ void TestLoadSave::fileReplacedDuringSaveGetsNothing()
             replaceFile(file.path(), kept, newer);
     });
     editor.save();
-    QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot write byte 14068 of file %1: another file has taken its place.")
-                                            .arg(file.path())});
+    QCOMPARE(editor.errors.size(), 1);
+    QCOMPARE(copyNamedAfter(editor.errors[0],
+                            QStringLiteral("Cannot write byte 14068 of file %1: another file has taken its place")
+                                .arg(file.path()),
+                            QStringLiteral("Lives, Suit")),
+             before);
     QCOMPARE(file.bytes(), newer);
     QCOMPARE(readAll(kept), expected);
 }
@@ -440,6 +449,7 @@ void TestLoadSave::reloadRefusesAFileReplacedDuringTheSave()
 {
     SaveStateFixture file;
     QByteArray expected = exampleState(file);
+    const QByteArray before = expected;
     const QByteArray newer(16 * 1024, '\x01');
     const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
     Editor editor;

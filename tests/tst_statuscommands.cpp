@@ -604,8 +604,12 @@ void TestStatusCommands::setHoldsToTheFileItChecked()
     }
     QCOMPARE(outcome.exitCode, 1);
     QCOMPARE(outcome.out, QString());
-    QCOMPARE(outcome.err, QStringLiteral("Cannot write byte 14068 of file %1: another file has taken its place.\n")
-                              .arg(fixture.path()));
+    QVERIFY(outcome.err.endsWith(QLatin1Char('\n')));
+    QCOMPARE(copyNamedAfter(outcome.err.chopped(1),
+                            QStringLiteral("Cannot write byte 14068 of file %1: another file has taken its place")
+                                .arg(fixture.path()),
+                            QStringLiteral("Lives"), QLatin1Char(' ')),
+             bytes);
     QCOMPARE(fixture.bytes(), newer); // the emulator's file, untouched
     QByteArray old = bytes;
     old[1875] = 30; // written before the file was replaced
@@ -635,7 +639,7 @@ void TestStatusCommands::setFlushesTheNewFileBeforeTheRenameAndTheFolderAfter()
     startWithoutDisplay(process, strace,
                         {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-s"), QStringLiteral("4096"),
                          QStringLiteral("-o"), log, QStringLiteral("-e"),
-                         QStringLiteral("trace=open,openat,close,fsync,fdatasync,rename,renameat,renameat2"),
+                         QStringLiteral("trace=open,openat,close,fsync,fdatasync,linkat,rename,renameat,renameat2"),
                          QStringLiteral("--"), QStringLiteral(QUILLBORNE_PROGRAM), QStringLiteral("--set"),
                          QStringLiteral("lives=9"), fixture.path()},
                         // In the sanitized build: LeakSanitizer cannot run under ptrace.
@@ -690,12 +694,20 @@ void TestStatusCommands::setFlushesTheNewFileBeforeTheRenameAndTheFolderAfter()
         const int result = m.captured(3).toInt();
         const QStringList paths = strings(arguments);
         if ((name == QLatin1String("open") || name == QLatin1String("openat")) && result >= 0 && !paths.isEmpty()) {
-            if (paths.first().startsWith(folder + QStringLiteral("/.slot.fc0.")) && arguments.contains(QLatin1String("O_CREAT"))) {
+            // Unnamed in the folder where the file system has such files, else
+            // under a hidden name of its own.
+            if (paths.first() == folder && arguments.contains(QLatin1String("O_TMPFILE"))) {
+                newFile = result;
+            } else if (paths.first().startsWith(folder + QStringLiteral("/.slot.fc0."))
+                       && arguments.contains(QLatin1String("O_CREAT"))) {
                 newFile = result;
                 newName = paths.first();
             } else if (paths.first() == folder && arguments.contains(QLatin1String("O_DIRECTORY"))) {
                 folderHandles.insert(result);
             }
+        } else if (name == QLatin1String("linkat") && result == 0 && paths.size() == 2 && newFile >= 0
+                   && paths[0] == QStringLiteral("/proc/self/fd/%1").arg(newFile)) {
+            newName = paths[1]; // the name it is swapped in under
         } else if (name == QLatin1String("close")) {
             const int fd = arguments.toInt();
             if (fd == newFile && renamed < 0)
@@ -736,8 +748,9 @@ void TestStatusCommands::setCutShortLeavesTheStateWhole()
 
     QProcess process;
     process.setChildProcessModifier([] {
-        // Only calls that are safe after fork(): the program itself runs after exec.
-        std::signal(SIGXFSZ, SIG_IGN);
+        // Only calls that are safe after fork(): the program itself runs after exec,
+        // and must not be killed by the signal the limit sends.
+        std::signal(SIGXFSZ, SIG_DFL);
         struct rlimit small = {limit, limit};
         ::setrlimit(RLIMIT_FSIZE, &small);
     });
@@ -747,7 +760,7 @@ void TestStatusCommands::setCutShortLeavesTheStateWhole()
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
              QStringLiteral("Cannot write file %1: the new file that would replace it could not be written: "
-                            "File too large.\n")
+                            "the file would grow past the size limit.\n")
                  .arg(fixture.path()));
     QCOMPARE(process.exitCode(), 1);
     QCOMPARE(fixture.bytes(), bytes);

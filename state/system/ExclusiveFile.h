@@ -74,8 +74,13 @@ public:
     bool open(Mode mode);
     Refusal refusal() const { return m_refusal; }
     // Once open: keeps the file after close(), without access to its data, so
-    // that no other file can be given its identity while this holder lives.
-    bool holdOn();
+    // that no other file can be given its identity while this holder lives. On
+    // Linux it also holds the pass's own lock, shared for reading and exclusive
+    // otherwise, on a byte far past any data: another Quillborne's pass is kept
+    // out between this pass's transfers, while programs that lock the whole file
+    // meet it and programs that lock nothing are not hindered. Asked again for a
+    // write, it makes a reader's lock exclusive.
+    bool holdOn(Mode mode);
     // The system's own words for the last failure of find(), open(), read(),
     // writeByte() or close(); empty where it gave none.
     QString systemError() const { return m_systemError; }
@@ -109,15 +114,24 @@ private:
 #else
     int m_found = -1; // O_PATH
     int m_fd = -1;
+    int m_passLock = -1; // holds the pass's lock, moves no data
+    bool m_passLockExclusive = false;
 #endif
 };
 
 // Puts content in place of the file at target (no link: the file itself) through
-// a new file in the same folder, with target's owner and permissions, renamed
-// over it; and only if target is still the file that expected saw, right before
-// the rename. flushed runs between the new file's flush and that last look;
-// beforeRename, where given, after that look, and may stop the replace (Stopped).
-// Otherwise, or on failure, target is left as it was and no new file stays
+// a new file in the same folder, with target's owner and permissions where its
+// file system keeps them; only if target is still the file that expected saw at
+// the last look, and never dropping a file that it did not see. seam(false)
+// runs between the new file's flush and that last look, seam(true) right after
+// it: where tests change the file. keep, where given, keeps the
+// replaced file among the copies and may stop the replace (Stopped): where the
+// system swaps two names at once, the new file and target are swapped, keep is
+// handed the temporary name the old file then has, once it is checked to be the
+// file expected (else they are swapped back: Changed), and a stop swaps them back;
+// elsewhere keep is handed target itself right before the new file is renamed
+// over it, and must check which file it finds. On every path but Done, target is
+// as it was (or as another program has saved it since) and no new file stays
 // behind; why then holds the system's words. made is the new file's look once it
 // is in place.
 enum class Replacement {
@@ -127,14 +141,31 @@ enum class Replacement {
     NotMade,           // nor for another reason
     NotWritten,        // the new file could not be written in full and flushed
     NotRenamed,        // it could not take target's place
-    Stopped            // beforeRename said no
+    Stopped            // keep said no
 };
 Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                         QString &why, const std::function<void()> &flushed,
-                         const std::function<bool()> &beforeRename = {});
+                         QString &why, const std::function<void(bool looked)> &seam,
+                         const std::function<bool(const QString &replaced)> &keep = {});
+
+// A name's last part shortened, where needed, so that room more characters still
+// fit in the longest name the file system allows, and cut only between
+// characters.
+QString FittedName(const QString &name, int room);
+
+// Makes folder, and what leads to it, where it does not exist yet: the last one
+// for its owner alone. One that exists, or a link to one, is left as it is.
+bool MakeOwnFolder(const QString &folder, QString &why);
+
+// Writes content as a new file that appears under name only once it is whole
+// and flushed; Exists when the name is taken, by anything, a link included.
+enum class NewFile { Done, Exists, Failed };
+NewFile WriteNewFile(const QString &name, const QByteArray &content, QString &why);
+
+// Makes the names just given in folder last.
+void FlushFolder(const QString &folder);
 
 // Gives the file at existing (no link: the file itself) a second name, link, in
-// another folder. Elsewhere when the two lie on different file systems, or the
-// system keeps no second names there.
-enum class Linking { Done, Elsewhere, Failed };
+// another folder, never over an existing name (Exists). Elsewhere when the two lie
+// on different file systems, or the system keeps no second names there.
+enum class Linking { Done, Exists, Elsewhere, Failed };
 Linking LinkFile(const QString &existing, const QString &link, QString &why);

@@ -2,13 +2,19 @@
 #include "ExclusiveFile.h"
 #include "FileLook.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include <fcntl.h>
+#include <stdio.h> // renameat2
 #include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -39,14 +45,44 @@ int handleEntries()
     return entries;
 }
 
+// A handle of its own on the file found, opened as access says.
+int reopen(int found, int access)
+{
+    const int entries = handleEntries();
+    if (entries < 0)
+        return -1;
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "%d", found);
+    return retried([&] { return ::openat(entries, entry, access | O_CLOEXEC | O_NOCTTY); });
+}
+
 qint64 nanoseconds(const struct timespec &t)
 {
     return static_cast<qint64>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
+// The system's words for a failure, in a player's words where the system's are
+// a programmer's, and never none.
 QString systemWords(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    switch (error) {
+    case 0:
+        return QStringLiteral("the system gives no reason");
+    case ENOSPC:
+        return QStringLiteral("the disk is full");
+    case EDQUOT:
+        return QStringLiteral("the disk quota is used up");
+    case EFBIG:
+        return QStringLiteral("the file would grow past the size limit");
+    case EROFS:
+        return QStringLiteral("read-only file system");
+    case ENAMETOOLONG:
+        return QStringLiteral("the name is too long");
+    default:
+        break;
+    }
+    const QString words = QString::fromLocal8Bit(std::strerror(error));
+    return words.startsWith(QLatin1String("Unknown error")) ? QStringLiteral("system error %1").arg(error) : words;
 }
 
 // What errno says of a name that cannot be found or a file that cannot be opened.
@@ -89,21 +125,32 @@ bool lockFlock(int fd, ExclusiveFile::Mode mode)
     return mode == ExclusiveFile::ForReading && errno == EBADF && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
 }
 
+// The byte a pass locks for all its transfers: past any save state, and short of
+// the end of every range a whole-file lock covers.
+constexpr off_t PassLockAt = std::numeric_limits<off_t>::max() - 1;
+
+bool onNfs(int fd)
+{
+    struct statfs fs;
+    return ::fstatfs(fd, &fs) == 0 && fs.f_type == NFS_SUPER_MAGIC;
+}
+
 // Programs that lock with lockf or fcntl never see a flock, nor it them: the
 // record lock of the open file description meets theirs. A read lock to read, so
-// that readers do not keep each other out.
+// that readers do not keep each other out. Up to the pass's own byte, which
+// another handle of ours holds.
 bool lockRecords(int fd, ExclusiveFile::Mode mode)
 {
     struct flock whole = {};
     whole.l_type = mode == ExclusiveFile::ForReading ? F_RDLCK : F_WRLCK;
     whole.l_whence = SEEK_SET;
+    whole.l_len = PassLockAt;
     if (retried([&] { return ::fcntl(fd, F_OFD_SETLK, &whole); }) == 0)
         return true;
     // Where flock is itself a record lock (NFS), ours from lockFlock may be what
     // stands in the way; had another program held one, that flock would have failed.
     const int error = errno;
-    struct statfs fs;
-    if ((error == EAGAIN || error == EACCES) && ::fstatfs(fd, &fs) == 0 && fs.f_type == NFS_SUPER_MAGIC)
+    if ((error == EAGAIN || error == EACCES) && onNfs(fd))
         return true;
     errno = error;
     return false;
@@ -138,7 +185,7 @@ ExclusiveFile::~ExclusiveFile()
 
 void ExclusiveFile::release()
 {
-    for (int *fd : {&m_fd, &m_found}) {
+    for (int *fd : {&m_fd, &m_passLock, &m_found}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
@@ -187,13 +234,10 @@ bool ExclusiveFile::find(const QString &fileName)
 
 bool ExclusiveFile::open(Mode mode)
 {
-    const int entries = handleEntries();
-    if (entries < 0)
+    if (handleEntries() < 0)
         return refuse(Refusal::NoHandleFolder);
-    char entry[16];
-    std::snprintf(entry, sizeof entry, "%d", m_found);
     const int access = mode == ForReading ? O_RDONLY : mode == ForWriting ? O_WRONLY : O_RDWR;
-    m_fd = retried([&] { return ::openat(entries, entry, access | O_CLOEXEC | O_NOCTTY); });
+    m_fd = reopen(m_found, access);
     if (m_fd < 0)
         return refuse(refusalOf(errno));
     if (!lockFlock(m_fd, mode) || !lockRecords(m_fd, mode))
@@ -226,9 +270,37 @@ long long ExclusiveFile::writeByte(qint64 offset, unsigned char byte)
     return n;
 }
 
-bool ExclusiveFile::holdOn()
+bool ExclusiveFile::holdOn(Mode mode)
 {
-    return true; // the handle of find() does
+    // The handle of find() keeps the file; the lock needs one that may read or write.
+    const bool exclusive = mode != ForReading;
+    if (m_passLock >= 0 && (m_passLockExclusive || !exclusive))
+        return true;
+    const int fd = reopen(m_found, exclusive ? (mode == ForWriting ? O_WRONLY : O_RDWR) : O_RDONLY);
+    if (fd < 0)
+        return refuse(refusalOf(errno));
+    // Where flock is itself a record lock (NFS), the transfers' flock would meet it.
+    if (onNfs(fd)) {
+        ::close(fd);
+        return true;
+    }
+    // Our own reader's lock would stand in the way of the writer's, on another handle.
+    if (m_passLock >= 0)
+        ::close(m_passLock);
+    m_passLock = fd;
+    m_passLockExclusive = exclusive;
+    struct flock byte = {};
+    byte.l_type = exclusive ? F_WRLCK : F_RDLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = PassLockAt;
+    byte.l_len = 1;
+    if (retried([&] { return ::fcntl(fd, F_OFD_SETLK, &byte); }) == 0)
+        return true;
+    const int error = errno;
+    ::close(fd);
+    m_passLock = -1;
+    errno = error;
+    return refuse(lockRefusalOf(error));
 }
 
 bool ExclusiveFile::close()
@@ -257,18 +329,157 @@ bool writeAll(int fd, const QByteArray &content)
         const ssize_t n = retried([&] {
             return ::write(fd, content.constData() + done, static_cast<size_t>(content.size() - done));
         });
-        if (n <= 0)
+        if (n < 0)
             return false;
+        if (n == 0) {
+            errno = ENOSPC; // no progress, and no reason given
+            return false;
+        }
         done += n;
     }
     return true;
 }
 
+QByteArray folderOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// What a file holds and when it was written: a file swapped out is compared by
+// these alone, since the swap itself changes its time of change.
+bool sameFileAsSeen(const struct stat &st, const FileLook &seen)
+{
+    const FileLook look = lookOf(st);
+    return look.device == seen.device && look.file == seen.file && look.size == seen.size
+        && look.modified == seen.modified;
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The random part of a temporary name.
+QByteArray randomPart()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray part(6, '\0');
+    for (char &c : part)
+        c = letters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof letters - 1))];
+    return part;
+}
+
+// A new file of ours in folder that no name leads to, else (a file system
+// without unnamed files) one under a fresh hidden name stem + six letters. The
+// file is locked as ours until it is closed, so that another Save's clean-up
+// leaves it be.
+int newFileIn(const QByteArray &folder, const QByteArray &stem, QByteArray &named)
+{
+    named.clear();
+    int fd = retried([&] { return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
+        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+            named = stem + randomPart();
+            fd = retried([&] { return ::open(named.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600); });
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            named.clear();
+    }
+    if (fd >= 0) {
+        struct flock whole = {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        (void)::fcntl(fd, F_OFD_SETLK, &whole);
+    }
+    return fd;
+}
+
+// Gives an unnamed file its first name; EEXIST when the name is taken.
+bool nameFile(int fd, const QByteArray &name)
+{
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", fd);
+    return retried([&] { return ::linkat(AT_FDCWD, entry, AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW); }) == 0;
+}
+
+// Names an unnamed file stem + six letters.
+bool nameTemporary(int fd, const QByteArray &stem, QByteArray &named)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        named = stem + randomPart();
+        if (nameFile(fd, named))
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    named.clear();
+    return false;
+}
+
+// "dir/.NAME.quillborne-": the temporary names beside a file; NAME is shortened
+// where the whole would be too long for the file system.
+QByteArray temporaryStem(const QString &target)
+{
+    const QByteArray path = QFile::encodeName(target);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QString name = QFile::decodeName(path.mid(slash + 1));
+    return path.left(slash + 1) + '.' + QFile::encodeName(FittedName(name, 1 + 18 + 6)) + ".quillborne-";
+}
+
+// Where a Save had to name its new file, one killed before it was done leaves
+// it: the next Save in that folder removes those that no Quillborne holds and
+// that have not changed for a minute.
+void removeStaleTemporaries(const QByteArray &folder)
+{
+    const int dir = retried([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (dir < 0)
+        return;
+    const QStringList entries = QDir(QFile::decodeName(folder))
+                                    .entryList({QStringLiteral(".*.quillborne-??????")},
+                                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    const qint64 minuteAgo = (QDateTime::currentMSecsSinceEpoch() - 60 * 1000) * 1000000;
+    for (const QString &entry : entries) {
+        const QByteArray name = QFile::encodeName(entry);
+        const int fd = retried(
+            [&] { return ::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+        if (fd < 0)
+            continue;
+        struct stat st;
+        struct stat named;
+        struct flock whole = {};
+        whole.l_type = F_RDLCK;
+        whole.l_whence = SEEK_SET;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && nanoseconds(st.st_ctim) < minuteAgo
+            && nanoseconds(st.st_mtim) < minuteAgo && ::fcntl(fd, F_OFD_SETLK, &whole) == 0
+            && ::fstatat(dir, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, named))
+            ::unlinkat(dir, name.constData(), 0);
+        ::close(fd);
+    }
+    ::close(dir);
+}
+
+bool exchange(const QByteArray &a, const QByteArray &b)
+{
+    return ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE) == 0;
+}
+
 } // namespace
 
+void FlushFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
 Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                         QString &why, const std::function<void()> &flushed,
-                         const std::function<bool()> &beforeRename)
+                         QString &why, const std::function<void(bool looked)> &seam,
+                         const std::function<bool(const QString &replaced)> &keep)
 {
     const QByteArray path = QFile::encodeName(target);
     struct stat old;
@@ -277,55 +488,175 @@ Replacement ReplaceWhole(const QString &target, const QByteArray &content, const
         why = systemWords(error);
         return error == ENOENT ? Replacement::Changed : Replacement::NotMade;
     }
-    // Hidden, and beside the file: a rename within one folder is atomic.
-    const qsizetype slash = path.lastIndexOf('/');
-    QByteArray temporary = path.left(slash + 1) + '.' + path.mid(slash + 1) + ".quillborne-XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    // Beside the file: a rename within one folder is atomic. Unnamed where the
+    // file system allows, so that a Save killed on its way leaves nothing.
+    const QByteArray folder = folderOf(path);
+    const QByteArray stem = temporaryStem(target);
+    QByteArray temporary;
+    const int fd = newFileIn(folder, stem, temporary);
     if (fd < 0) {
         const int error = errno;
         why = systemWords(error);
         return error == EACCES || error == EPERM || error == EROFS ? Replacement::FolderNotWritable
                                                                    : Replacement::NotMade;
     }
+    if (!temporary.isEmpty())
+        removeStaleTemporaries(folder);
     const auto fail = [&](Replacement result, int error) {
         ::close(fd);
-        ::unlink(temporary.constData());
+        if (!temporary.isEmpty())
+            ::unlink(temporary.constData());
         if (error)
             why = systemWords(error);
         return result;
     };
     // The owner too, where the system lets us, else at least the group: a file in a
-    // shared folder stays writable for those it was writable for.
+    // shared folder stays writable for those it was writable for. A file system
+    // without owners or permissions (FAT) keeps neither, and needs neither.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0)
         (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    if (::fchmod(fd, old.st_mode & 07777) != 0 || !writeAll(fd, content) || ::fsync(fd) != 0)
+    if (::fchmod(fd, old.st_mode & 07777) != 0 && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
         return fail(Replacement::NotWritten, errno);
-    if (flushed) {
+    if (!writeAll(fd, content) || ::fsync(fd) != 0)
+        return fail(Replacement::NotWritten, errno);
+    const auto atSeam = [&](bool looked) {
+        if (!seam)
+            return;
         try {
-            flushed();
+            seam(looked);
         } catch (...) {
             fail(Replacement::NotWritten, 0);
             throw;
         }
-    }
-    // The last look, as late as can be: an emulator's save from here on is lost.
+    };
+    atSeam(false);
+    if (temporary.isEmpty() && !nameTemporary(fd, stem, temporary))
+        return fail(Replacement::NotMade, errno);
+    struct stat ours;
+    if (::fstat(fd, &ours) != 0)
+        return fail(Replacement::NotMade, errno);
+    // The last look, as late as can be.
     if (LookAt(target) != expected)
         return fail(Replacement::Changed, 0);
-    if (beforeRename && !beforeRename())
-        return fail(Replacement::Stopped, 0);
-    if (::rename(temporary.constData(), path.constData()) != 0)
+    atSeam(true);
+
+    if (exchange(temporary, path)) {
+        // The old file now has the temporary name. Had another program saved since
+        // the look, the file swapped out is not the one read: it goes back.
+        const auto swapBack = [&](Replacement result) {
+            struct stat st;
+            if (exchange(temporary, path) && ::lstat(temporary.constData(), &st) == 0 && sameFile(st, ours))
+                return fail(result, 0);
+            // Another save landed on our new file meanwhile, which it replaced:
+            // what now bears the temporary name is no file of ours to remove.
+            ::close(fd);
+            return result;
+        };
+        struct stat st;
+        if (::lstat(temporary.constData(), &st) != 0 || !sameFileAsSeen(st, expected))
+            return swapBack(Replacement::Changed);
+        if (keep) {
+            bool kept = false;
+            try {
+                kept = keep(QFile::decodeName(temporary));
+            } catch (...) {
+                swapBack(Replacement::Stopped);
+                throw;
+            }
+            if (!kept)
+                return swapBack(Replacement::Stopped);
+        }
+        ::unlink(temporary.constData());
+    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        // No swap here (FAT, some network file systems): keep looks at target
+        // itself, and a save by another program from here to the rename is lost.
+        if (keep) {
+            bool kept = false;
+            try {
+                kept = keep(target);
+            } catch (...) {
+                fail(Replacement::Stopped, 0);
+                throw;
+            }
+            if (!kept)
+                return fail(Replacement::Stopped, 0);
+        }
+        if (::rename(temporary.constData(), path.constData()) != 0)
+            return fail(Replacement::NotRenamed, errno);
+    } else {
         return fail(Replacement::NotRenamed, errno);
-    // After the rename, which changes the file's own times too.
+    }
+    // After the swap, which changes the file's own times too.
     struct stat st;
     made = ::fstat(fd, &st) == 0 ? lookOf(st) : FileLook();
     ::close(fd);
     // The rename itself lasts once the folder is on disk.
-    const int folder = ::open(slash > 0 ? path.left(slash).constData() : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
+    FlushFolder(QFile::decodeName(folder));
     return Replacement::Done;
+}
+
+QString FittedName(const QString &name, int room)
+{
+    // NAME_MAX bytes, in the names' own encoding.
+    constexpr qsizetype longest = NAME_MAX;
+    QString fitted = name;
+    while (!fitted.isEmpty() && QFile::encodeName(fitted).size() + room > longest) {
+        fitted.chop(1);
+        if (!fitted.isEmpty() && fitted.back().isHighSurrogate())
+            fitted.chop(1);
+    }
+    return fitted;
+}
+
+bool MakeOwnFolder(const QString &folder, QString &why)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st;
+    if (::stat(path.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        why = QStringLiteral("the folder cannot be made");
+        return false;
+    }
+    const QByteArray parent = folderOf(path);
+    if (!QDir().mkpath(QFile::decodeName(parent))) {
+        why = QStringLiteral("the folder cannot be made");
+        return false;
+    }
+    if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
+        return true;
+    why = systemWords(errno);
+    return false;
+}
+
+NewFile WriteNewFile(const QString &name, const QByteArray &content, QString &why)
+{
+    const QByteArray path = QFile::encodeName(name);
+    QByteArray temporary;
+    const int fd = newFileIn(folderOf(path), temporaryStem(name), temporary);
+    if (fd < 0) {
+        why = systemWords(errno);
+        return NewFile::Failed;
+    }
+    const auto fail = [&](NewFile result, int error) {
+        ::close(fd);
+        if (!temporary.isEmpty())
+            ::unlink(temporary.constData());
+        why = systemWords(error);
+        return result;
+    };
+    if (!writeAll(fd, content) || ::fsync(fd) != 0)
+        return fail(NewFile::Failed, errno);
+    // link() never replaces a name, as rename() would.
+    const bool named = temporary.isEmpty()
+        ? nameFile(fd, path)
+        : retried([&] { return ::link(temporary.constData(), path.constData()); }) == 0;
+    if (!named)
+        return fail(errno == EEXIST ? NewFile::Exists : NewFile::Failed, errno);
+    ::close(fd);
+    if (!temporary.isEmpty())
+        ::unlink(temporary.constData());
+    return NewFile::Done;
 }
 
 Linking LinkFile(const QString &existing, const QString &link, QString &why)
@@ -335,6 +666,8 @@ Linking LinkFile(const QString &existing, const QString &link, QString &why)
     // EPERM: a file system without hard links (FAT, say).
     if (errno == EXDEV || errno == EPERM || errno == EMLINK)
         return Linking::Elsewhere;
+    if (errno == EEXIST)
+        return Linking::Exists;
     why = systemWords(errno);
     return Linking::Failed;
 }

@@ -223,7 +223,7 @@ bool ExclusiveFile::open(Mode mode)
     return true;
 }
 
-bool ExclusiveFile::holdOn()
+bool ExclusiveFile::holdOn(Mode)
 {
     if (m_found)
         return true;
@@ -295,9 +295,19 @@ const wchar_t *wide(const QString &name)
 
 } // namespace
 
+namespace {
+
+bool sameAsSeen(const FileLook &look, const FileLook &seen)
+{
+    return look.device == seen.device && look.file == seen.file && look.size == seen.size
+        && look.modified == seen.modified;
+}
+
+} // namespace
+
 Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                         QString &why, const std::function<void()> &flushed,
-                         const std::function<bool()> &beforeRename)
+                         QString &why, const std::function<void(bool looked)> &seam,
+                         const std::function<bool(const QString &replaced)> &keep)
 {
     const DWORD attributes = ::GetFileAttributesW(wide(target));
     if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -313,11 +323,12 @@ Replacement ReplaceWhole(const QString &target, const QByteArray &content, const
     // Beside the file, with its attributes: the new file replaces it within one
     // folder, and ReplaceFileW gives it the old one's security as well.
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
-    const QString stem = target.left(slash + 1) + QLatin1Char('.') + target.mid(slash + 1)
+    const QString stem = target.left(slash + 1) + QLatin1Char('.') + FittedName(target.mid(slash + 1), 1 + 30)
         + QStringLiteral(".quillborne-%1-").arg(::GetCurrentProcessId());
     QString temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
+    int attempt = 0;
+    for (; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
         temporary = stem + QString::number(attempt);
         file = ::CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
@@ -329,39 +340,133 @@ Replacement ReplaceWhole(const QString &target, const QByteArray &content, const
         return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? Replacement::FolderNotWritable
                                                                             : Replacement::NotMade;
     }
+    // Where ReplaceFileW puts the file it replaces, for keep to look at.
+    const QString replaced = stem + QStringLiteral("old-") + QString::number(attempt);
     DWORD written = 0;
     const bool stored = ::WriteFile(file, content.constData(), static_cast<DWORD>(content.size()), &written, nullptr)
         && written == static_cast<DWORD>(content.size()) && ::FlushFileBuffers(file);
     const DWORD error = ::GetLastError();
     ::CloseHandle(file);
-    Replacement result = Replacement::Done;
-    if (stored && flushed) {
+    const auto atSeam = [&](bool looked) {
+        if (!seam)
+            return;
         try {
-            flushed();
+            seam(looked);
         } catch (...) {
             ::DeleteFileW(wide(temporary));
             throw;
         }
-    }
+    };
     if (!stored) {
         why = systemWords(error);
-        result = Replacement::NotWritten;
-    } else if (LookAt(target) != expected) { // the last look, as late as can be
-        result = Replacement::Changed;
-    } else if (beforeRename && !beforeRename()) {
-        result = Replacement::Stopped;
-    } else if (!::ReplaceFileW(wide(target), wide(temporary), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                               nullptr)) {
+        ::DeleteFileW(wide(temporary));
+        return Replacement::NotWritten;
+    }
+    atSeam(false);
+    if (LookAt(target) != expected) { // the last look, as late as can be
+        ::DeleteFileW(wide(temporary));
+        return Replacement::Changed;
+    }
+    atSeam(true);
+    if (!::ReplaceFileW(wide(target), wide(temporary), wide(replaced), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                        nullptr)) {
         // The target keeps its name, content and security; only the new file goes.
         why = systemWords(::GetLastError());
-        result = Replacement::NotRenamed;
-    }
-    if (result != Replacement::Done) {
         ::DeleteFileW(wide(temporary));
-        return result;
+        return Replacement::NotRenamed;
     }
     made = LookAt(target);
-    return result;
+    // The file swapped out must be the one read; had another program saved since
+    // the look, it goes back, and the new file with it.
+    const auto putBack = [&](Replacement result) {
+        if (::ReplaceFileW(wide(target), wide(replaced), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
+            return result;
+        why = systemWords(::GetLastError());
+        return result;
+    };
+    if (!sameAsSeen(LookAt(replaced), expected))
+        return putBack(Replacement::Changed);
+    if (keep) {
+        bool kept = false;
+        try {
+            kept = keep(replaced);
+        } catch (...) {
+            putBack(Replacement::Stopped);
+            throw;
+        }
+        if (!kept)
+            return putBack(Replacement::Stopped);
+    }
+    ::DeleteFileW(wide(replaced));
+    return Replacement::Done;
+}
+
+QString FittedName(const QString &name, int room)
+{
+    // MAX_PATH's limit on one part of a name, in UTF-16 units.
+    constexpr qsizetype longest = 255;
+    QString fitted = name;
+    while (!fitted.isEmpty() && fitted.size() + room > longest) {
+        fitted.chop(1);
+        if (!fitted.isEmpty() && fitted.back().isHighSurrogate())
+            fitted.chop(1);
+    }
+    return fitted;
+}
+
+bool MakeOwnFolder(const QString &folder, QString &why)
+{
+    // Each folder on the way, as far as it is missing; %LOCALAPPDATA% is its
+    // user's alone already.
+    const QString native = nativeName(folder);
+    for (qsizetype at = native.indexOf(QLatin1Char('\\'), 3);; at = native.indexOf(QLatin1Char('\\'), at + 1)) {
+        const QString part = at < 0 ? native : native.left(at);
+        if (!part.endsWith(QLatin1Char(':')))
+            ::CreateDirectoryW(wide(part), nullptr);
+        if (at < 0)
+            break;
+    }
+    const DWORD attributes = ::GetFileAttributesW(wide(native));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return true;
+    why = QStringLiteral("the folder cannot be made");
+    return false;
+}
+
+NewFile WriteNewFile(const QString &name, const QByteArray &content, QString &why)
+{
+    // A temporary name first, then MoveFileExW without replacing: the copy shows
+    // under its own name only once whole.
+    const QString temporary = name + QStringLiteral(".part");
+    HANDLE file = ::CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        why = systemWords(error);
+        return error == ERROR_FILE_EXISTS ? NewFile::Exists : NewFile::Failed;
+    }
+    DWORD written = 0;
+    const bool stored = ::WriteFile(file, content.constData(), static_cast<DWORD>(content.size()), &written, nullptr)
+        && written == static_cast<DWORD>(content.size()) && ::FlushFileBuffers(file);
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(file);
+    if (!stored) {
+        ::DeleteFileW(wide(temporary));
+        why = systemWords(error);
+        return NewFile::Failed;
+    }
+    if (!::MoveFileExW(wide(temporary), wide(name), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD moveError = ::GetLastError();
+        ::DeleteFileW(wide(temporary));
+        why = systemWords(moveError);
+        return moveError == ERROR_ALREADY_EXISTS || moveError == ERROR_FILE_EXISTS ? NewFile::Exists
+                                                                                   : NewFile::Failed;
+    }
+    return NewFile::Done;
+}
+
+void FlushFolder(const QString &)
+{
+    // NTFS keeps its names in its journal.
 }
 
 Linking LinkFile(const QString &existing, const QString &link, QString &why)
@@ -371,6 +476,8 @@ Linking LinkFile(const QString &existing, const QString &link, QString &why)
     const DWORD error = ::GetLastError();
     if (error == ERROR_NOT_SAME_DEVICE || error == ERROR_INVALID_FUNCTION || error == ERROR_TOO_MANY_LINKS)
         return Linking::Elsewhere;
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+        return Linking::Exists;
     why = systemWords(error);
     return Linking::Failed;
 }
