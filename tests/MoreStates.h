@@ -111,7 +111,7 @@ inline QByteArray inflated(const QByteArray &data, int windowBits = 15)
     z_stream z = {};
     if (inflateInit2(&z, windowBits) != Z_OK)
         return QByteArray();
-    QByteArray out(64 * 1024 * 1024, '\0');
+    QByteArray out(64 * 1024 * 1024, Qt::Uninitialized); // untouched past what inflate writes
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
     z.avail_in = uInt(data.size());
     z.next_out = reinterpret_cast<Bytef *>(out.data());
