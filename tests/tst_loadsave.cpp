@@ -14,6 +14,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -73,6 +74,9 @@ private Q_SLOTS:
     void saveFailures_data();
     void saveFailures();
     void whatIsNoStateIsNeitherReadNorWritten();
+    void anotherGamesStatusIsWrittenOnlyOnYes_data();
+    void anotherGamesStatusIsWrittenOnlyOnYes();
+    void theQuestionIsPlainAndSaysNoByDefault();
     void nameWithSpacesAndNonAsciiLetters();
     void closeEndsWithoutPrompt();
     void dialogListsEachEmulatorsStates();
@@ -628,6 +632,76 @@ void TestLoadSave::whatIsNoStateIsNeitherReadNorWritten()
     editor.save();
     QCOMPARE(editor.errors, QStringList{refusal});
     QCOMPARE(zip.bytes(), bytes);
+}
+
+void TestLoadSave::anotherGamesStatusIsWrittenOnlyOnYes_data()
+{
+    QTest::addColumn<bool>("thisGames"); // the example status, else the fixture's pattern
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("another game's, No") << false << false;
+    QTest::newRow("another game's, Yes") << false << true;
+    QTest::newRow("this game's: no question") << true << false;
+}
+
+// The command line refuses without --force a file 25 or more of whose 32 coded bytes
+// are no code of the game; the window asks, and writes only on Yes.
+void TestLoadSave::anotherGamesStatusIsWrittenOnlyOnYes()
+{
+    QFETCH(bool, thisGames);
+    QFETCH(bool, yes);
+    SaveStateFixture file;
+    if (thisGames)
+        exampleState(file);
+    QByteArray expected = file.bytes();
+    Editor editor;
+    editor.writeAnyway = yes;
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("12"));
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    if (thisGames)
+        QCOMPARE(editor.questions, QStringList());
+    else
+        QCOMPARE(editor.questions,
+                 QStringList{QStringLiteral("%1 does not look like a Super Mario Bros 3 save state: 29 of its 32 suit, "
+                                            "card and item bytes are no code of the game. Write into it anyway?")
+                                 .arg(QDir::toNativeSeparators(file.path()))});
+    if (thisGames || yes)
+        expected[1875] = 12;
+    if (!thisGames && yes) {
+        QCOMPARE(expected[14068], char(128));
+        expected[14068] = 99; // the coins, shown and saved as the most a box holds
+    }
+    QCOMPARE(file.bytes(), expected);
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("12")); // kept, or read back
+}
+
+// The question itself: the file's name as plain text, whatever it holds, and No
+// for Enter.
+void TestLoadSave::theQuestionIsPlainAndSaysNoByDefault()
+{
+    SaveStateFixture file(16 * 1024, QStringLiteral("<b>Hack<i>.ss0"));
+    const QByteArray before = file.bytes();
+    Editor editor;
+    TfrmSMB3::SetQuestionHook({});
+    editor.load(file.path());
+    editor.type("txtLives", QStringLiteral("12"));
+    QString text;
+    bool plain = false;
+    bool noByDefault = false;
+    const AnswerModal<QMessageBox> answer([&](QMessageBox &box) {
+        text = box.text();
+        plain = box.textFormat() == Qt::PlainText;
+        noByDefault = box.defaultButton() == box.button(QMessageBox::No);
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    editor.save();
+    QVERIFY(answer.answeredInTime());
+    QVERIFY(text.startsWith(QDir::toNativeSeparators(file.path()) + QStringLiteral(" does not look like")));
+    QVERIFY(plain);
+    QVERIFY(noByDefault);
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(file.bytes(), before);
 }
 
 void TestLoadSave::nameWithSpacesAndNonAsciiLetters()
