@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <stdio.h> // renameat2
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -40,16 +42,34 @@ inline QByteArray zlibStream(const QByteArray &data, int level)
     return out;
 }
 
-// A new file beside path, its data on disk, renamed over path, the rename on disk.
+// As a Save puts a new state in place: a new file with no name yet, its data on
+// disk, named beside path and swapped for it; the file swapped out looked at and
+// given a second name among the copies, the oldest of which goes; the copies'
+// folder, then path's, on disk.
 inline void replace(const QByteArray &path, const QByteArray &content)
 {
-    const QByteArray temporary = path + ".new";
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    static int kept = 0;
+    const QByteArray dir = QFile::encodeName(folder->path());
+    const QByteArray copies = dir + "/copies";
+    ::mkdir(copies.constData(), 0700);
+    const int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     benchmark::DoNotOptimize(::write(fd, content.constData(), size_t(content.size())));
     ::fsync(fd);
+    const QByteArray temporary = path + ".new";
+    const QByteArray entry = "/proc/self/fd/" + QByteArray::number(fd);
+    ::linkat(AT_FDCWD, entry.constData(), AT_FDCWD, temporary.constData(), AT_SYMLINK_FOLLOW);
+    struct stat st;
+    ::stat(path.constData(), &st); // the last look
+    ::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(), RENAME_EXCHANGE);
+    ::lstat(temporary.constData(), &st); // the file swapped out
+    ::link(temporary.constData(), (copies + '/' + QByteArray::number(++kept)).constData());
+    ::unlink((copies + '/' + QByteArray::number(kept - 20)).constData());
+    const int copiesFd = ::open(copies.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::fsync(copiesFd);
+    ::close(copiesFd);
+    ::unlink(temporary.constData());
     ::close(fd);
-    ::rename(temporary.constData(), path.constData());
-    const int folderFd = ::open(QFile::encodeName(folder->path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folderFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ::fsync(folderFd);
     ::close(folderFd);
 }
@@ -64,6 +84,8 @@ inline void replace(const QByteArray &path, const QByteArray &content)
         QApplication app(argc, argv);                                          \
         QTemporaryDir dir;                                                     \
         Bench::folder = &dir;                                                  \
+        /* The copies Saves keep, beside the states rather than the user's. */ \
+        qputenv("XDG_STATE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("state")))); \
         benchmark::Initialize(&argc, argv);                                    \
         benchmark::RunSpecifiedBenchmarks();                                   \
         benchmark::Shutdown();                                                 \
