@@ -6,15 +6,20 @@
 #include "Backups.h"
 #include "FceuxStates.h"
 #include "MoreStates.h"
+#include "ProgramRun.h"
 #include "SaveStateFixture.h"
 #include "StatusFile.h"
 #include "StatusSave.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -130,6 +135,8 @@ private Q_SLOTS:
     void readersShareTheFile();
     void anEmulatorSavingEvery2msLosesNothing_data();
     void anEmulatorSavingEvery2msLosesNothing();
+    void aKilledSaveLeavesTheStateWhole_data();
+    void aKilledSaveLeavesTheStateWhole();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -334,6 +341,77 @@ void TestReplace::anEmulatorSavingEvery2msLosesNothing()
         QVERIFY2(form->tagOf(readAll(m_copies + QLatin1Char('/') + copy)) >= 0, qPrintable(copy));
     QCOMPARE(folderEntries(fixture.dir()), QStringList{QStringLiteral("slot")});
     qInfo("%d of 200 Saves went through, %zu saves of the emulator's", saved, found.size());
+}
+
+void TestReplace::aKilledSaveLeavesTheStateWhole_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QByteArray>("saved"); // as --set lives=9 leaves it
+    QTest::newRow("Mesen 2, compressed: replaced") << mesen2.file(1) << mesen2.file(1, 9);
+    // Read whole, its copy written, then patched in place.
+    const QByteArray uncompressed = More::mesen2Uncompressed(mesen2.file(1));
+    QTest::newRow("Mesen 2, uncompressed: patched in place")
+        << uncompressed << More::withByte(uncompressed, 192 + 2403 + 0x736, 9);
+}
+
+// --set killed at moments spread over the end of its run, where the Save is: the
+// state is as it was or as saved, every copy is the state as it was, whole, and
+// the one hidden file a kill may leave beside the state holds a whole state and is
+// gone after the next Save.
+void TestReplace::aKilledSaveLeavesTheStateWhole()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(QByteArray, saved);
+    SaveStateFixture fixture(0, QStringLiteral("slot"));
+    const QProcessEnvironment environment
+        = environmentWith({QStringLiteral("XDG_STATE_HOME=") + m_home->path(), QStringLiteral("DISPLAY"),
+                           QStringLiteral("WAYLAND_DISPLAY")});
+    const QByteArrayList set = {"--set", "lives=9", QFile::encodeName(fixture.path())};
+    const auto run = [&](qint64 killAfterUs) {
+        QProcess process;
+        QElapsedTimer timer;
+        timer.start();
+        startProgram(process, set, environment);
+        if (killAfterUs >= 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(killAfterUs));
+            process.kill();
+        }
+        process.waitForFinished(30000);
+        return timer.nsecsElapsed() / 1000;
+    };
+    // How long a whole run takes here.
+    std::vector<qint64> whole;
+    for (int i = 0; i < 3; ++i) {
+        fixture.write(state);
+        whole.push_back(run(-1));
+        QCOMPARE(fixture.bytes(), saved);
+    }
+    std::sort(whole.begin(), whole.end());
+    const qint64 end = whole[1];
+
+    int killedMidway = 0;
+    for (int n = 0; n < 100; ++n) {
+        fixture.write(state);
+        QVERIFY(QDir(m_copies).removeRecursively());
+        run(qMax<qint64>(0, end - 4000 + QRandomGenerator::global()->bounded(5000)));
+        const QByteArray now = fixture.bytes();
+        QVERIFY2(now == state || now == saved, qPrintable(QStringLiteral("run %1").arg(n)));
+        killedMidway += now == state ? 1 : 0;
+        for (const QString &copy : QDir(m_copies).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QCOMPARE(readAll(m_copies + QLatin1Char('/') + copy), state);
+        QStringList beside = folderEntries(fixture.dir());
+        QVERIFY(beside.removeOne(QStringLiteral("slot")));
+        if (!beside.isEmpty()) {
+            QCOMPARE(beside, QStringList{QStringLiteral(".slot.quillborne")});
+            const QByteArray left = readAll(fixture.dir() + QStringLiteral("/.slot.quillborne"));
+            QVERIFY(left == state || left == saved);
+            fixture.write(state);
+            run(-1);
+            QCOMPARE(fixture.bytes(), saved);
+            QCOMPARE(folderEntries(fixture.dir()), QStringList{QStringLiteral("slot")});
+        }
+    }
+    qInfo("%d of 100 runs were killed before the state changed", killedMidway);
 }
 
 QTEST_GUILESS_MAIN(TestReplace)

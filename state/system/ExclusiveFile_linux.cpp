@@ -360,33 +360,41 @@ bool sameFile(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The random part of a temporary name.
-QByteArray randomPart()
+// Frees name, a temporary name of ours, of what a Save killed on its way left
+// there: a file that no Quillborne holds (a Save holds its new file and the
+// state it replaces locked). False where something else, or a live Save's file,
+// is there.
+bool claim(const QByteArray &name)
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray part(6, '\0');
-    for (char &c : part)
-        c = letters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof letters - 1))];
-    return part;
+    const int fd
+        = retried([&] { return ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY); });
+    if (fd < 0)
+        return errno == ENOENT;
+    struct stat st;
+    struct stat named;
+    struct flock whole = {};
+    whole.l_type = F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    const bool left = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_SETLK, &whole) == 0
+        && ::lstat(name.constData(), &named) == 0 && sameFile(st, named) && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    if (!left)
+        errno = EEXIST;
+    return left;
 }
 
 // A new file of ours in folder that no name leads to, else (a file system
-// without unnamed files) one under a fresh hidden name stem + six letters. The
-// file is locked as ours until it is closed, so that another Save's clean-up
-// leaves it be.
-int newFileIn(const QByteArray &folder, const QByteArray &stem, QByteArray &named)
+// without unnamed files) one under the temporary name. The file is locked as
+// ours until it is closed, so that no claim takes it.
+int newFileIn(const QByteArray &folder, const QByteArray &temporary, bool &named)
 {
-    named.clear();
+    named = false;
     int fd = retried([&] { return ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); });
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
-        for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-            named = stem + randomPart();
-            fd = retried([&] { return ::open(named.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600); });
-            if (fd < 0 && errno != EEXIST)
-                break;
-        }
-        if (fd < 0)
-            named.clear();
+        if (!claim(temporary))
+            return -1;
+        fd = retried([&] { return ::open(temporary.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600); });
+        named = fd >= 0;
     }
     if (fd >= 0) {
         struct flock whole = {};
@@ -405,33 +413,21 @@ bool nameFile(int fd, const QByteArray &name)
     return retried([&] { return ::linkat(AT_FDCWD, entry, AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW); }) == 0;
 }
 
-// Names an unnamed file stem + six letters.
-bool nameTemporary(int fd, const QByteArray &stem, QByteArray &named)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        named = stem + randomPart();
-        if (nameFile(fd, named))
-            return true;
-        if (errno != EEXIST)
-            break;
-    }
-    named.clear();
-    return false;
-}
-
-// "dir/.NAME.quillborne-": the temporary names beside a file; NAME is shortened
-// where the whole would be too long for the file system.
-QByteArray temporaryStem(const QString &target)
+// "dir/.NAME.quillborne", the one temporary name beside a file; NAME is
+// shortened where the whole would be too long for the file system. The pass's
+// lock keeps a second Save of the same state away, so that a file under it is
+// one that a Save killed on its way left there, and the next Save claims it.
+QByteArray temporaryName(const QString &target)
 {
     const QByteArray path = QFile::encodeName(target);
     const qsizetype slash = path.lastIndexOf('/');
     const QString name = QFile::decodeName(path.mid(slash + 1));
-    return path.left(slash + 1) + '.' + QFile::encodeName(FittedName(name, 1 + 18 + 6)) + ".quillborne-";
+    return path.left(slash + 1) + '.' + QFile::encodeName(FittedName(name, 1 + 11)) + ".quillborne";
 }
 
-// Where a Save had to name its new file, one killed before it was done leaves
-// it: the next Save in that folder removes those that no Quillborne holds and
-// that have not changed for a minute.
+// Earlier versions named their new files ".NAME.quillborne-XXXXXX" from the
+// start: where a Save still has to name its own, it removes those in the folder
+// that no Quillborne holds and that have not changed for a minute.
 void removeStaleTemporaries(const QByteArray &folder)
 {
     const int dir = retried([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
@@ -491,20 +487,20 @@ Replacement ReplaceWhole(const QString &target, const QByteArray &content, const
     // Beside the file: a rename within one folder is atomic. Unnamed where the
     // file system allows, so that a Save killed on its way leaves nothing.
     const QByteArray folder = folderOf(path);
-    const QByteArray stem = temporaryStem(target);
-    QByteArray temporary;
-    const int fd = newFileIn(folder, stem, temporary);
+    const QByteArray temporary = temporaryName(target);
+    bool named = false; // our new file has the temporary name
+    const int fd = newFileIn(folder, temporary, named);
     if (fd < 0) {
         const int error = errno;
         why = systemWords(error);
         return error == EACCES || error == EPERM || error == EROFS ? Replacement::FolderNotWritable
                                                                    : Replacement::NotMade;
     }
-    if (!temporary.isEmpty())
+    if (named)
         removeStaleTemporaries(folder);
     const auto fail = [&](Replacement result, int error) {
         ::close(fd);
-        if (!temporary.isEmpty())
+        if (named)
             ::unlink(temporary.constData());
         if (error)
             why = systemWords(error);
@@ -530,8 +526,11 @@ Replacement ReplaceWhole(const QString &target, const QByteArray &content, const
         }
     };
     atSeam(false);
-    if (temporary.isEmpty() && !nameTemporary(fd, stem, temporary))
-        return fail(Replacement::NotMade, errno);
+    if (!named) {
+        if (!claim(temporary) || !nameFile(fd, temporary))
+            return fail(Replacement::NotMade, errno);
+        named = true;
+    }
     struct stat ours;
     if (::fstat(fd, &ours) != 0)
         return fail(Replacement::NotMade, errno);
@@ -549,8 +548,8 @@ Replacement ReplaceWhole(const QString &target, const QByteArray &content, const
                 return fail(result, 0);
             // Another save landed on our new file meanwhile, which it replaced:
             // what now bears the temporary name is no file of ours to remove.
-            ::close(fd);
-            return result;
+            named = false;
+            return fail(result, 0);
         };
         struct stat st;
         if (::lstat(temporary.constData(), &st) != 0 || !sameFileAsSeen(st, expected))
@@ -567,6 +566,7 @@ Replacement ReplaceWhole(const QString &target, const QByteArray &content, const
                 return swapBack(Replacement::Stopped);
         }
         ::unlink(temporary.constData());
+        named = false;
     } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
         // No swap here (FAT, some network file systems): keep looks at target
         // itself, and a save by another program from here to the rename is lost.
@@ -632,15 +632,16 @@ bool MakeOwnFolder(const QString &folder, QString &why)
 NewFile WriteNewFile(const QString &name, const QByteArray &content, QString &why)
 {
     const QByteArray path = QFile::encodeName(name);
-    QByteArray temporary;
-    const int fd = newFileIn(folderOf(path), temporaryStem(name), temporary);
+    const QByteArray temporary = temporaryName(name);
+    bool named = false;
+    const int fd = newFileIn(folderOf(path), temporary, named);
     if (fd < 0) {
         why = systemWords(errno);
         return NewFile::Failed;
     }
     const auto fail = [&](NewFile result, int error) {
         ::close(fd);
-        if (!temporary.isEmpty())
+        if (named)
             ::unlink(temporary.constData());
         why = systemWords(error);
         return result;
@@ -648,13 +649,12 @@ NewFile WriteNewFile(const QString &name, const QByteArray &content, QString &wh
     if (!writeAll(fd, content) || ::fsync(fd) != 0)
         return fail(NewFile::Failed, errno);
     // link() never replaces a name, as rename() would.
-    const bool named = temporary.isEmpty()
-        ? nameFile(fd, path)
-        : retried([&] { return ::link(temporary.constData(), path.constData()); }) == 0;
-    if (!named)
+    const bool done = named ? retried([&] { return ::link(temporary.constData(), path.constData()); }) == 0
+                            : nameFile(fd, path);
+    if (!done)
         return fail(errno == EEXIST ? NewFile::Exists : NewFile::Failed, errno);
     ::close(fd);
-    if (!temporary.isEmpty())
+    if (named)
         ::unlink(temporary.constData());
     return NewFile::Done;
 }
