@@ -64,8 +64,9 @@ if [ ! -f "$system/ready" ]; then
     echo "Making the clean Debian 12 in $system from $mirror"
     mkdir -p "$cache"
     making=$(mktemp -d "$cache/making.XXXXXX")
+    trap 'rm -rf --one-file-system "$making"' EXIT
     debootstrap --variant=minbase bookworm "$making/root" "$mirror" >"$making/debootstrap.log" 2>&1 ||
-        { tail -20 "$making/debootstrap.log" >&2; rm -rf "$making"; skip "debootstrap could not reach $mirror"; }
+        { tail -20 "$making/debootstrap.log" >&2; skip "debootstrap could not reach $mirror"; }
     unshare -m --propagation private bash -euc '
         root=$1; shift
         mount -t proc proc "$root/proc"
@@ -74,13 +75,14 @@ if [ ! -f "$system/ready" ]; then
         chroot "$root" apt-get clean
         chroot "$root" useradd -m -u 1000 -s /bin/sh player
         ' clean "$making/root" "${packages[@]}" >"$making/packages.log" 2>&1 ||
-        { tail -20 "$making/packages.log" >&2; rm -rf "$making"; exit 1; }
+        { tail -20 "$making/packages.log" >&2; exit 1; }
     rm -rf "$making/root/var/lib/apt/lists/"*
     touch "$making/ready"
     # Another run may have made the same meanwhile; older keys are of no use.
     find "$cache" -mindepth 1 -maxdepth 1 -regextype egrep -regex '.*/[0-9a-f]{16}' -not -name "$key" \
         -exec rm -rf --one-file-system {} +
-    mv -T "$making" "$system" 2>/dev/null || rm -rf "$making"
+    mv -T "$making" "$system" 2>/dev/null || rm -rf --one-file-system "$making"
+    trap - EXIT
 fi
 
 # From here on in a mount namespace of our own: the mounts end with it.
@@ -176,6 +178,10 @@ for state in "${states[@]}"; do
     [ "$printed" = "$expected_status" ] || fail "--print $state printed: $(diff <(echo "$expected_status") <(echo "$printed") | head -5)"
     formats+=("$(as_player "$app/AppRun" --format "$home/states/$state" | sed 's/,.*//')")
 done
+# Any user: one without an account or a home, too.
+printed=$(chroot --userspec=4242:4242 "$sys" /usr/bin/env -i HOME=/nonexistent PATH=/usr/bin:/bin \
+    "$app/quillborne" --print "$home/states/status.mss" 2>&1 || true)
+[ "$printed" = "$expected_status" ] || fail "--print as a user without an account printed: $(head -3 <<<"$printed")"
 served=$(printf '%s\n' "${formats[@]}" | sort -u | paste -sd,)
 [ "$served" = "FCEUX,Mednafen,Mesen,Mesen 2,NESten,Nestopia,RetroArch" ] || fail "the states were of: $served"
 
@@ -194,7 +200,7 @@ for state in status.ss0 status-raw.mc0; do
     as_player "$app/quillborne" --set lives=99 coins=7 "$home/states/$state" >/dev/null 2>"$work/stderr" ||
         fail "--set on $state: $(head -3 "$work/stderr")"
     cmp -s "$work/$state.expected" "$sys$home/states/$state" || fail "--set on $state changed other bytes: $(cmp -l "$work/$state.expected" "$sys$home/states/$state" | head -3)"
-    kept=$(find "$sys$home/.local/state/quillborne/backups" -type f -name "$state (*" 2>/dev/null | head -1)
+    kept=$(find "$sys$home/.local/state/quillborne/backups" -type f -name "$state (*" 2>/dev/null | head -1 || true)
     [ -n "$kept" ] && cmp -s "$kept" "$work/$state.before" || fail "no copy of $state as it was in ~/.local/state/quillborne/backups"
 done
 
@@ -214,14 +220,14 @@ asked=$(cat "$sys$home/zenity-was-asked" 2>/dev/null || true)
     fail "on glibc 2.31 with a display and zenity: status $status, zenity was asked: $asked"
 rm -rf "$sys$home/old-system" "$sys$home/zenity-was-asked"
 
-# Starts the window on a state, as the user; prints the window's id once it shows
-# and its fonts are mapped, or nothing if the program ended first.
+# The id of the editor window of the program PID once it shows, or nothing if the
+# program ends first.
 window_of() {
-    local pid=$1 id
+    local id
     for _ in $(seq 600); do
-        kill -0 "$pid" 2>/dev/null || return 0
+        kill -0 "$1" 2>/dev/null || return 0
         id=$(xwininfo -display "$display" -root -children | sed -n 's/^ *\(0x[0-9a-f]*\) "Quillborne": ("quillborne".*/\1/p' | head -1)
-        if [ -n "$id" ] && grep -q 'tahomabd\.ttf' "/proc/$pid/maps" 2>/dev/null; then
+        if [ -n "$id" ]; then
             echo "$id"
             return
         fi
@@ -259,11 +265,12 @@ window=$(window_of "$pid")
 if [ -z "$window" ]; then
     fail "the window did not open on $display: $(head -5 "$work/window.log"; xwininfo -display "$display" -root -children 2>&1 | head -5)"
 else
+    settled_pixels "$work/portable.pixels" "$window"
     # The files mapped, by their names within the clean system. Its ICU (which its
     # Mesa needs, through LLVM and libxml2) must not stand in for the tree's; its
     # DejaVu Sans, the only face it has, Qt opens for its default font.
     maps=$(awk '$6 ~ /^\// {$1=$2=$3=$4=$5=""; sub(/^ +/, ""); print}' "/proc/$pid/maps" | sort -u |
-        sed "s|^$sys/|/|")
+        sed "s|^$sys/|/|" || true)
     for wanted in lib/libQt6Core.so.6 lib/libQt6Gui.so.6 lib/libQt6Widgets.so.6 lib/libQt6XcbQpa.so.6 \
         lib/libicuuc.so.72 plugins/platforms/libqxcb.so share/quillborne/fonts/tahomabd.ttf \
         share/quillborne/fonts/LiberationSans-Regular.ttf; do
@@ -271,20 +278,20 @@ else
     done
     outside=$(grep -vF "$app/" <<<"$maps" | grep -iE 'qt6|libQt|libicu|tahoma|liberation' || true)
     [ -z "$outside" ] || fail "mapped from outside the unpacked folder: $outside"
-    settled_pixels "$work/portable.pixels" "$window"
 fi
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 
 if [ -n "$debian_program" ] && [ -s "$work/portable.pixels" ]; then
     echo "== It draws the window as the Debian build does"
-    # The Debian build with the fonts its package depends on, and nothing else.
+    # The Debian build with the fonts its package depends on, and nothing else,
+    # under the clean system's font settings rather than this machine's.
     mkdir -p "$work/debian-home"
     cat >"$work/fonts.conf" <<EOF
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
 <fontconfig>
-  <include ignore_missing="yes">/etc/fonts/conf.d</include>
+  <include ignore_missing="yes">$sys/etc/fonts/conf.d</include>
   <dir>/usr/share/fonts/truetype/liberation2</dir>
   <cachedir>$work/fontconfig-cache</cachedir>
   <selectfont>
