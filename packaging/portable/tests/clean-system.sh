@@ -29,7 +29,7 @@ skip() {
     exit 77
 }
 [ "$(id -u)" -eq 0 ] || skip "it needs root, for debootstrap, chroot and its mounts"
-for tool in debootstrap unshare chroot Xvfb xwininfo xwd python3; do
+for tool in debootstrap unshare chroot Xvfb xwininfo xwd xdotool python3; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup.sh installs it)"
 done
 
@@ -153,6 +153,8 @@ open(folder + '/status.ss0', 'wb').write(nesten)
 # Nestopia's own state is the data RetroArch's Nestopia core keeps in its MEM block.
 open(folder + '/status.nst', 'wb').write(open(retroarch, 'rb').read()[16:16 + 13301])
 PY
+# The window's own copy, which its Save changes.
+cp "$sys$home/states/status-plain.fc1" "$sys$home/states/window.fc1"
 chown -R 1000:1000 "$sys$home/states"
 states=(status.ss0 status-compressed.fc0 status-plain.fc1 status.mc0 status-raw.mc0 status.state
     fceumm.state mesen.state status.nst status.mst status.mss)
@@ -259,7 +261,7 @@ settled_pixels() {
 
 echo "== The window opens on a state, with Qt, its plugin and fonts from the unpacked folder"
 # chroot, env, the start script and the program are one process, one after the other.
-"${player[@]}" DISPLAY="$display" "$app/quillborne" "$home/states/status-plain.fc1" >"$work/window.log" 2>&1 &
+"${player[@]}" DISPLAY="$display" "$app/quillborne" "$home/states/window.fc1" >"$work/window.log" 2>&1 &
 pid=$!
 window=$(window_of "$pid")
 if [ -z "$window" ]; then
@@ -278,6 +280,32 @@ else
     done
     outside=$(grep -vF "$app/" <<<"$maps" | grep -iE 'qt6|libQt|libicu|tahoma|liberation' || true)
     [ -z "$outside" ] || fail "mapped from outside the unpacked folder: $outside"
+
+    echo "== A Save through the window writes exactly the field"
+    # Lives (5) is at byte 1939 of this FCEUX state; the window's layout is fixed:
+    # Lives' box at (100, 43), Save at (621, 43). X delivers the events in order.
+    python3 -c '
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[1939] = 99
+open(sys.argv[2], "wb").write(data)' "$sys$home/states/window.fc1" "$work/window.expected"
+    cp "$sys$home/states/window.fc1" "$work/window.before"
+    DISPLAY=$display xdotool mousemove --window "$window" 100 43 click --repeat 2 1 type 99 &&
+        DISPLAY=$display xdotool key Tab mousemove --window "$window" 621 43 click 1 ||
+        fail "xdotool could not drive the window"
+    for _ in $(seq 300); do
+        cmp -s "$work/window.before" "$sys$home/states/window.fc1" || break
+        sleep 0.1
+    done
+    # The Save may still be writing: the whole file once it no longer changes.
+    for _ in $(seq 50); do
+        cmp -s "$work/window.expected" "$sys$home/states/window.fc1" && break
+        sleep 0.1
+    done
+    cmp -s "$work/window.expected" "$sys$home/states/window.fc1" ||
+        fail "the window's Save did not write lives=99 alone: $(cmp -l "$work/window.expected" "$sys$home/states/window.fc1" 2>&1 | head -3)"
+    kept=$(find "$sys$home/.local/state/quillborne/backups" -type f -name "window.fc1 (*" 2>/dev/null | head -1 || true)
+    [ -n "$kept" ] && cmp -s "$kept" "$work/window.before" || fail "the window's Save kept no copy of the state as it was"
 fi
 kill "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
@@ -301,7 +329,7 @@ if [ -n "$debian_program" ] && [ -s "$work/portable.pixels" ]; then
 </fontconfig>
 EOF
     env -i HOME="$work/debian-home" PATH=/usr/bin:/bin LANG=C.UTF-8 DISPLAY="$display" \
-        FONTCONFIG_FILE="$work/fonts.conf" "$debian_program" "$sys$home/states/status-plain.fc1" >"$work/debian.log" 2>&1 &
+        FONTCONFIG_FILE="$work/fonts.conf" "$debian_program" "$work/window.before" >"$work/debian.log" 2>&1 &
     pid=$!
     window=$(window_of "$pid")
     if [ -z "$window" ]; then
