@@ -170,6 +170,13 @@ for i in $(seq 0 27); do
     expected_status+=$'\n'"item$((i + 1))=${item[i % 14]}"
 done
 
+echo "== Every library and plugin the tree carries finds what it needs"
+# The Wayland plugins among them, which no run here loads.
+while read -r elf; do
+    missing=$(as_player ldd "${elf#"$sys"}" 2>&1 | grep 'not found' || true)
+    [ -z "$missing" ] || fail "${elf#"$sys$app/"}: $missing"
+done < <(find "$sys$app/bin" "$sys$app/lib" "$sys$app/plugins" -type f \( -name '*.so*' -o -name quillborne \))
+
 echo "== --print on a state of every format"
 formats=()
 for state in "${states[@]}"; do
