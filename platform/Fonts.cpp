@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Fonts.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
@@ -50,8 +53,27 @@ QList<WrappedLine> wrappedLines(const QString &text, const QFont &font, int widt
 void AddLayoutFonts()
 {
 #ifndef Q_OS_WIN
-    QFontDatabase::addApplicationFont(QStringLiteral(QUILLBORNE_WINE_FONTS "/tahoma.ttf"));
-    QFontDatabase::addApplicationFont(QStringLiteral(QUILLBORNE_WINE_FONTS "/tahomabd.ttf"));
+    // A tree unpacked anywhere (the portable build) carries its faces beside the
+    // program, Liberation Sans among them, which its host may lack; a system's own
+    // fontconfig already serves that one, so only Tahoma is looked for elsewhere.
+    const QDir own(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quillborne/fonts"));
+    QStringList found;
+    for (const QString &name : own.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
+        QFontDatabase::addApplicationFont(own.filePath(name));
+        found << name.toLower();
+    }
+    const QStringList elsewhere = {QStringLiteral(QUILLBORNE_WINE_FONTS), QStringLiteral(QUILLBORNE_EXTRA_FONTS)};
+    for (const QString &face : {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")}) {
+        if (found.contains(face))
+            continue;
+        for (const QString &folder : elsewhere) {
+            const QString path = folder + QLatin1Char('/') + face;
+            if (!folder.isEmpty() && QFileInfo::exists(path)) {
+                QFontDatabase::addApplicationFont(path);
+                break;
+            }
+        }
+    }
 #endif
     // Windows has Tahoma and Arial of its own.
 }

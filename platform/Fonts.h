@@ -22,9 +22,12 @@ inline QFont PixelFont(const QString &family, int pixelHeight, QFont::Weight wei
 // The windows were laid out in Arial and Tahoma. fontconfig serves Arial with the
 // metric-compatible Liberation Sans (fonts-liberation2); Tahoma, which it has no
 // stand-in for, is Wine's (fonts-wine), whose widths are Tahoma's, and which lies
-// outside fontconfig's folders: this adds it to the program's own fonts. Call it
-// once the application object exists and before any window is made. A missing file
-// is left out without a word. On Windows, which has both faces, it adds nothing.
+// outside fontconfig's folders: this adds it to the program's own fonts. Every face
+// in share/quillborne/fonts beside the program's folder comes first (a tree unpacked
+// anywhere brings both there), then Tahoma from Wine's folder, else from the
+// folder the build names in QUILLBORNE_EXTRA_FONTS. Call it once the application
+// object exists and before any window is made. A missing file is left out without
+// a word. On Windows, which has both faces, it adds nothing.
 void AddLayoutFonts();
 
 // Sets label's text so that none of it is cut off, whatever font stands in: a label

@@ -32,6 +32,11 @@ elif [ -d "$shared_windows" ]; then
 else
     echo "Skipping the Windows build and its tests under Wine: no Windows prefix in $windows_prefix."
 fi
+# The portable tarball runs in a clean Debian 12 (packaging/portable): where
+# ../shared exists, as in CI, that test may not skip.
+if [ -d "$root/../shared" ]; then
+    export QUILLBORNE_REQUIRE_CLEAN_SYSTEM=1
+fi
 export QT_QPA_PLATFORM=xcb
 # The emulator cores beside the clone (CI has them there): the tests that need
 # them then fail where a core cannot run, rather than skip.
