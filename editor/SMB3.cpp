@@ -5,6 +5,7 @@
 #include "AboutNESten.h"
 #include "Application.h"
 #include "ComboBox.h"
+#include "FailureText.h"
 #include "Fonts.h"
 #include "Functions.h"
 #include "GradientCaption.h"
@@ -271,7 +272,13 @@ void TfrmSMB3::readField(StatusFile &file, FieldRecord &record)
 void TfrmSMB3::LoadState(const QString &FileName)
 {
     StatusFile file(FileName);
-    loadPass(file);
+    try {
+        loadPass(file);
+    } catch (const std::exception &error) {
+        m_loadFailure = FailureText(QString::fromUtf8(error.what()));
+        showSaveTarget(file.format());
+        throw;
+    }
 }
 
 void TfrmSMB3::loadPass(StatusFile &file)
@@ -294,6 +301,7 @@ void TfrmSMB3::loadPass(StatusFile &file)
         shown();
         throw;
     }
+    m_loadFailure.clear();
     shown();
 }
 
@@ -368,6 +376,7 @@ void TfrmSMB3::refresh()
             unchanged.push_back(&record(*field));
     }
     auto next = unchanged.begin();
+    bool readAll = true;
     try {
         for (; next != unchanged.end(); ++next) {
             FieldRecord &field = **next;
@@ -388,9 +397,14 @@ void TfrmSMB3::refresh()
             }
         }
     } catch (const EStreamError &) {
+        readAll = false;
         for (; next != unchanged.end(); ++next)
             setNotRead(**next);
     }
+    // Read whole at last (the emulator has finished writing it): the failed Load
+    // is no longer what the fields show.
+    if (readAll)
+        m_loadFailure.clear();
     // The emulator may have saved in another form.
     if (!file.format().isEmpty())
         showSaveTarget(file.format());
@@ -427,6 +441,7 @@ void TfrmSMB3::loadConfirmed()
         field.control->setEnabled(true);
         setNotRead(field);
     }
+    m_loadFailure.clear();
     showSaveTarget(QString());
     watch(fileChosen() ? cdcLoadSTA->FileName() : QString());
     if (fileChosen())
@@ -456,6 +471,9 @@ void TfrmSMB3::showSaveTarget(const QString &format)
                                      "hold no status of Super Mario Bros 3")
                           .arg(outside)
                           .arg(Status::codedFields());
+        // What Save meets there, before it is pressed: a file refused stays refused.
+        if (!m_loadFailure.isEmpty())
+            target += QStringLiteral("\nThe last Load failed: %1").arg(m_loadFailure);
     }
     ui->cmdSave->setToolTip(plainToolTip(target));
     ui->cmdSave->setAccessibleDescription(target);
