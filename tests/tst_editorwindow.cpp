@@ -2,6 +2,7 @@
 // The editor window itself: its controls as the user finds them, the keys that
 // work them and what its tooltips say.
 #include "EditorFixture.h"
+#include "FceuxStates.h"
 #include "GradientCaption.h"
 #include "SaveStateFixture.h"
 
@@ -325,8 +326,15 @@ void TestEditorWindow::saveButtonSaysWhyTheLastLoadFailed_data()
     QByteArray zip(20000, '\0');
     zip.replace(0, 4, QByteArray("PK\x03\x04", 4));
     QTest::newRow("a zip") << QStringLiteral("smb3.zip") << zip
-                           << QStringLiteral("it is a zip archive (a BizHawk save state?), not a save state "
+                           << QStringLiteral("it is a zip archive (a zipped ROM, or a BizHawk save state?), not a save state "
                                              "Quillborne can edit.");
+    // As the emulator leaves it while it is still writing: the first 700 bytes.
+    const QByteArray fceux = Fceux::file(Fceux::payload(), true);
+    QTest::newRow("a compressed state cut short")
+        << QStringLiteral("Super Mario Bros 3.fc0") << fceux.left(700)
+        << QStringLiteral("not a valid FCEUX save state (the header gives %1 compressed bytes, the file holds 684; the "
+                          "emulator may still be writing it: try again in a moment)")
+               .arg(fceux.size() - 16);
 }
 
 // After a Load that was refused, Save's tooltip says why, and Save, even of a

@@ -607,7 +607,7 @@ void TestLoadSave::whatIsNoStateIsNeitherReadNorWritten()
     QByteArray bytes = zip.bytes();
     bytes.replace(0, 4, QByteArray("PK\x03\x04", 4));
     zip.write(bytes);
-    const QString refusal = QStringLiteral("Cannot read file %1: it is a zip archive (a BizHawk save state?), not a "
+    const QString refusal = QStringLiteral("Cannot read file %1: it is a zip archive (a zipped ROM, or a BizHawk save state?), not a "
                                            "save state Quillborne can edit.")
                                 .arg(zip.path());
     Editor editor;

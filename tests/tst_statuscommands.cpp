@@ -516,11 +516,11 @@ void TestStatusCommands::whatIsNoStateOfTheGame_data()
                                "damaged one, which Quillborne does not edit";
 
     QTest::newRow("zip: set") << zip << set << 1 << QByteArray()
-                              << QByteArray("it is a zip archive (a BizHawk save state?), not a save state "
+                              << QByteArray("it is a zip archive (a zipped ROM, or a BizHawk save state?), not a save state "
                                             "Quillborne can edit")
                               << Changes{};
     QTest::newRow("zip: format") << zip << format << 1 << QByteArray()
-                                 << QByteArray("it is a zip archive (a BizHawk save state?), not a save state "
+                                 << QByteArray("it is a zip archive (a zipped ROM, or a BizHawk save state?), not a save state "
                                                "Quillborne can edit")
                                  << Changes{};
     QTest::newRow("ROM of its header's length: set")

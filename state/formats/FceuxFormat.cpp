@@ -80,9 +80,12 @@ public:
             state.inPlaceAt = HeaderSize;
             state.form = QStringLiteral("uncompressed");
         } else {
-            if (compressed != stored)
-                throw FormatError(QStringLiteral("the header gives %1 compressed bytes, the file holds %2")
-                                      .arg(compressed).arg(stored));
+            if (compressed != stored) {
+                const QString why = QStringLiteral("the header gives %1 compressed bytes, the file holds %2")
+                                        .arg(compressed)
+                                        .arg(stored);
+                throw FormatError(stored < compressed ? Zlib::endsEarly(why) : why);
+            }
             state.bytes = Zlib::inflateExactly(QByteArrayView(file).sliced(HeaderSize), size);
             state.form = QStringLiteral("compressed");
         }
