@@ -13,6 +13,7 @@
 #include "StatusFile.h"
 #include "StatusSave.h"
 #include "SpinEdit.h"
+#include "StateFolders.h"
 #include "StatusFields.h"
 #include "formats/SaveFormats.h"
 
@@ -113,13 +114,22 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     cdcLoadSTA->SetTitle(QStringLiteral("Please choose a save state"));
     // The format is read from the file whatever the entry: the patterns only
     // narrow the list. NESten's entry is the dialog's first, as it always was;
-    // then one for each other format read.
+    // then one for each other format read, and one for all of them, which the
+    // dialog starts on: a player's states are seldom NESten's.
     QString filter = QStringLiteral("NESten Save State (*.ss*)|*.ss*|");
+    QStringList served = {QStringLiteral("*.ss*")};
+    int entries = 1;
     for (const SaveFormat *format : SaveFormats()) {
-        if (format != &NestenStates() && format->refusal().isEmpty())
+        if (format != &NestenStates() && format->refusal().isEmpty()) {
             filter += QStringLiteral("%1 Save State|%2|").arg(format->name(), format->patterns().join(QLatin1Char(' ')));
+            served << format->patterns();
+            ++entries;
+        }
     }
+    filter += QStringLiteral("All save states|%1|").arg(served.join(QLatin1Char(' ')));
+    m_allStatesEntry = ++entries;
     cdcLoadSTA->SetFilter(filter + QStringLiteral("All files (*)|*"));
+    cdcLoadSTA->SetFilterIndex(m_allStatesEntry);
 
     // In the order of the field map: lives, suit, coins, cards 1-3, items 1-28.
     const std::vector<QWidget *> controls = {
@@ -413,6 +423,15 @@ void TfrmSMB3::refresh()
 void TfrmSMB3::cmdLoadClick()
 {
     const Command command(*this);
+    // Asked again at each Load: an emulator started meanwhile has made its folder.
+    // Until a state has been loaded the dialog opens in the first of them, where
+    // the player's states most likely are, or in the home folder.
+    const QList<StateFolder> folders = EmulatorStateFolders();
+    QList<TOpenDialog::Place> places;
+    for (const StateFolder &folder : folders)
+        places << TOpenDialog::Place{folder.emulator, folder.path};
+    cdcLoadSTA->SetPlaces(places);
+    cdcLoadSTA->SetInitialDir(folders.isEmpty() ? QDir::homePath() : folders.constFirst().path);
     if (cdcLoadSTA->Execute(this))
         loadConfirmed();
 }
@@ -421,7 +440,8 @@ void TfrmSMB3::OpenSaveState(const QString &FileName)
 {
     const Command command(*this);
     cdcLoadSTA->SetFileName(FileName);
-    cdcLoadSTA->SetFilterIndex(1);
+    // Read whatever its name; the next Load lists all states again.
+    cdcLoadSTA->SetFilterIndex(m_allStatesEntry);
     loadConfirmed();
 }
 

@@ -127,6 +127,7 @@ private:
     // once its status has been read whole.
     QString m_loadFailure;
     FileLook m_watching; // the file the watch is on; not found until the first check knows it
+    int m_allStatesEntry = 0; // the Load dialog's entry of every state's names
     int m_commands = 0;
     bool m_refreshWaits = false;
     bool m_placed = false;

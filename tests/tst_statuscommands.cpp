@@ -898,7 +898,7 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
         "Nestopia, Mesen and Mesen 2.\n",
         "Save states, each told by its content, whatever its name:\n"
         "  NESten                *.ss0 to *.ss9\n"
-        "  FCEUX                 *.fc0 to *.fc9\n"
+        "  FCEUX                 *.fc0 to *.fc9, *.fcs\n"
         "  Mednafen              *.mc0 to *.mc9, *.mca\n"
         "  RetroArch             *.state, *.state1 to *.state9, *.state.auto\n"
         "  Nestopia              *.nst\n"

@@ -61,7 +61,9 @@ class FceuxFormat : public SaveFormat
 {
 public:
     QString name() const override { return QStringLiteral("FCEUX"); }
-    QStringList patterns() const override { return {QStringLiteral("*.fc[0-9]")}; }
+    // The numbered slots, and the names of "Save State As" (FCEUX 2.6's own
+    // "-resume.fcs" among them).
+    QStringList patterns() const override { return {QStringLiteral("*.fc[0-9]"), QStringLiteral("*.fcs")}; }
     // "FCSX", and the older "FCS" with its version byte.
     std::vector<QByteArray> signatures() const override { return {QByteArrayLiteral("FCS")}; }
 
