@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#ifndef Q_OS_WIN
 namespace {
 
 QString environment(const char *name)
@@ -20,6 +21,7 @@ QString configHome()
 }
 
 } // namespace
+#endif
 
 QList<StateFolder> EmulatorStateFolders()
 {
