@@ -676,11 +676,11 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
     editor.click("cmdLoad");
     QVERIFY(answer.answeredInTime());
     const QString allStates = QStringLiteral("All save states (*.ss* *.fc[0-9] *.fcs *.mc[0-9] *.mca *.state "
-                                             "*.state[1-9] *.state.auto *.nst *.mst *.mss)");
+                                             "*.state[1-9] *.state[1-9][0-9] *.state.auto *.nst *.mst *.mss)");
     QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"),
                                    QStringLiteral("FCEUX Save State (*.fc[0-9] *.fcs)"),
                                    QStringLiteral("Mednafen Save State (*.mc[0-9] *.mca)"),
-                                   QStringLiteral("RetroArch Save State (*.state *.state[1-9] *.state.auto)"),
+                                   QStringLiteral("RetroArch Save State (*.state *.state[1-9] *.state[1-9][0-9] *.state.auto)"),
                                    QStringLiteral("Nestopia Save State (*.nst)"), QStringLiteral("Mesen Save State (*.mst)"),
                                    QStringLiteral("Mesen 2 Save State (*.mss)"), allStates, QStringLiteral("All files (*)")}));
     QCOMPARE(selected, allStates);
@@ -690,7 +690,8 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
     const QStringList names = {QStringLiteral("a.ss"),    QStringLiteral("a.ss0"),        QStringLiteral("b.fc0"),
                                QStringLiteral("b.fc9"),   QStringLiteral("b.fcs"),        QStringLiteral("c.mc3"),
                                QStringLiteral("c.mca"),   QStringLiteral("c.mcb"),        QStringLiteral("d.state"),
-                               QStringLiteral("d.state.auto"), QStringLiteral("d.state1.png"), QStringLiteral("d.state4"),
+                               QStringLiteral("d.state.auto"), QStringLiteral("d.state1.png"), QStringLiteral("d.state100"),
+                               QStringLiteral("d.state4"), QStringLiteral("d.state42"),
                                QStringLiteral("e.nst"),   QStringLiteral("f.mst"),        QStringLiteral("g.mss"),
                                QStringLiteral("g.mss.png")};
     for (const QString &name : names) {
@@ -705,10 +706,10 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
         listed << entries.join(QLatin1Char(' '));
     }
     QCOMPARE(listed, (QStringList{QStringLiteral("a.ss a.ss0"), QStringLiteral("b.fc0 b.fc9 b.fcs"), QStringLiteral("c.mc3 c.mca"),
-                                  QStringLiteral("d.state d.state.auto d.state4"), QStringLiteral("e.nst"),
+                                  QStringLiteral("d.state d.state.auto d.state4 d.state42"), QStringLiteral("e.nst"),
                                   QStringLiteral("f.mst"), QStringLiteral("g.mss"),
                                   QStringLiteral("a.ss a.ss0 b.fc0 b.fc9 b.fcs c.mc3 c.mca d.state d.state.auto d.state4 "
-                                                 "e.nst f.mst g.mss"),
+                                                 "d.state42 e.nst f.mst g.mss"),
                                   names.join(QLatin1Char(' '))}));
     QCOMPARE(editor.errors, QStringList());
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));

@@ -900,7 +900,8 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
         "  NESten                *.ss0 to *.ss9\n"
         "  FCEUX                 *.fc0 to *.fc9, *.fcs\n"
         "  Mednafen              *.mc0 to *.mc9, *.mca\n"
-        "  RetroArch             *.state, *.state1 to *.state9, *.state.auto\n"
+        "  RetroArch             *.state, *.state1 to *.state9, *.state10 to *.state99,\n"
+        "                        *.state.auto\n"
         "  Nestopia              *.nst\n"
         "  Mesen                 *.mst\n"
         "  Mesen 2               *.mss\n",

@@ -57,6 +57,8 @@ check 'just gzip.gz' application/gzip '\037\213\010'
 check 'Super Mario Bros 3.state' application/x-retroarch-save-state
 check 'Super Mario Bros 3.state1' application/x-retroarch-save-state
 check 'Super Mario Bros 3.state9' application/x-retroarch-save-state
+check 'Super Mario Bros 3.state10' application/x-retroarch-save-state
+check 'Super Mario Bros 3.state99' application/x-retroarch-save-state
 check 'Super Mario Bros 3.state.auto' application/x-retroarch-save-state
 check 'Super Mario Bros 3.state1.png' image/png '\211PNG\r\n\032\n'
 check 'renamed RetroArch state' application/x-retroarch-save-state RASTATE

@@ -174,10 +174,11 @@ class RetroArchFormat : public SaveFormat
 {
 public:
     QString name() const override { return QStringLiteral("RetroArch"); }
-    // Slot 0, the numbered slots and the state it saves when a game ends.
+    // Slot 0, the numbered slots (up to 99) and the state it saves when a game ends.
     QStringList patterns() const override
     {
-        return {QStringLiteral("*.state"), QStringLiteral("*.state[1-9]"), QStringLiteral("*.state.auto")};
+        return {QStringLiteral("*.state"), QStringLiteral("*.state[1-9]"), QStringLiteral("*.state[1-9][0-9]"),
+                QStringLiteral("*.state.auto")};
     }
     std::vector<QByteArray> signatures() const override { return {RastateMagic, RzipSignature}; }
 
