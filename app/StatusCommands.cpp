@@ -33,19 +33,30 @@ int setMax(const Status::Field &field)
     return isCount(field) ? Status::CountMax : int(Status::codes(field.kind).size()) - 1;
 }
 
-std::optional<int> valueOf(const Status::Field &field, const QString &text, int max)
+// A value as --set and --expect read it: a number up to max, or a list's entry
+// as players write it (Status::matchCode).
+struct Value
+{
+    std::optional<int> byte;
+    Status::CodeMatch match; // for a text that is no number
+};
+
+Value valueOf(const Status::Field &field, const QString &text, int max)
 {
     static const QRegularExpression number(QStringLiteral("^[0-9]{1,3}$"));
+    Value value;
     if (number.match(text).hasMatch()) {
         const int n = text.toInt();
-        return n <= max ? std::optional<int>(n) : std::nullopt;
+        if (n <= max)
+            value.byte = n;
+        return value;
     }
-    const QStringList &entries = Status::codes(field.kind);
-    for (int code = 0; code < entries.size(); ++code) {
-        if (entries[code].compare(text, Qt::CaseInsensitive) == 0 && code <= max)
-            return code;
-    }
-    return std::nullopt;
+    if (isCount(field))
+        return value;
+    value.match = Status::matchCode(field.kind, text);
+    if (value.match.code >= 0 && value.match.code <= max)
+        value.byte = value.match.code;
+    return value;
 }
 
 QString accepted(const Status::Field &field, int max)
@@ -87,13 +98,40 @@ QString allKeys()
     return names.join(QStringLiteral(", "));
 }
 
+// A key in any case, with spaces and hyphens dropped ("Card 2" is card2); no
+// start of one, since item1 is the start of item10 to item19.
 const Status::Field *fieldOf(const QString &key)
 {
+    const QString written = Status::folded(key);
     for (const Status::Field &field : Status::fields()) {
-        if (Key(field) == key)
+        if (Key(field) == written)
             return &field;
     }
     return nullptr;
+}
+
+QStringList keys()
+{
+    QStringList names;
+    for (const Status::Field &field : Status::fields())
+        names << Key(field);
+    return names;
+}
+
+QString didYouMean(const QString &what)
+{
+    return what.isEmpty() ? QString() : QStringLiteral(" Did you mean %1?").arg(what);
+}
+
+// "KEY VALUE", as gatherAssignments joins a key and the word after it: what was
+// meant when it reads as KEY=VALUE.
+QString assignmentMeant(const QString &argument)
+{
+    const qsizetype space = argument.indexOf(QLatin1Char(' '));
+    const Status::Field *field = space > 0 ? fieldOf(argument.left(space)) : nullptr;
+    if (!field || !valueOf(*field, argument.mid(space + 1), setMax(*field)).byte)
+        return QString();
+    return QStringLiteral("%1=%2").arg(Key(*field), argument.mid(space + 1));
 }
 
 std::size_t indexOf(const Status::Field &field)
@@ -111,20 +149,30 @@ QString readAssignments(const QString &option, const QStringList &arguments, boo
     for (const QString &argument : arguments) {
         const QString given = QStringLiteral("%1 %2: ").arg(option, argument);
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        if (equals < 0) {
+            const QString meant = assignmentMeant(argument);
+            if (!meant.isEmpty())
+                return given + QStringLiteral("no value.") + didYouMean(meant);
+        }
         const QString key = argument.left(equals);
         const Status::Field *field = fieldOf(key);
         if (!field)
-            return given + QStringLiteral("there is no field '%1'; the fields are %2.").arg(key, allKeys());
+            return given + QStringLiteral("there is no field '%1'; the fields are %2.").arg(key, allKeys())
+                + didYouMean(Status::nearest(keys(), key));
         const int max = anyByte ? ByteMax : setMax(*field);
         if (equals < 0)
-            return given + QStringLiteral("no value; %1 takes %2.").arg(key, accepted(*field, max));
-        const std::optional<int> value = valueOf(*field, argument.mid(equals + 1), max);
-        if (!value)
-            return given + QStringLiteral("%1 takes %2.").arg(key, accepted(*field, max));
+            return given + QStringLiteral("no value; %1 takes %2.").arg(Key(*field), accepted(*field, max));
+        const Value value = valueOf(*field, argument.mid(equals + 1), max);
+        if (!value.byte && value.match.candidates.size() > 1)
+            return given + QStringLiteral("'%1' fits more than one entry: %2.")
+                               .arg(argument.mid(equals + 1), value.match.candidates.join(QStringLiteral(", ")));
+        if (!value.byte)
+            return given + QStringLiteral("%1 takes %2.").arg(Key(*field), accepted(*field, max))
+                + didYouMean(value.match.nearest);
         std::optional<int> &slot = byField[indexOf(*field)];
         if (slot)
-            return given + QStringLiteral("%1 is named twice.").arg(key);
-        slot = value;
+            return given + QStringLiteral("%1 is named twice.").arg(Key(*field));
+        slot = value.byte;
     }
     for (const Status::Field &field : Status::fields()) {
         if (const std::optional<int> &value = byField[indexOf(field)])
@@ -312,8 +360,19 @@ QStringList Options::gatherAssignments(const QStringList &arguments)
         const auto [option, valueFollows] = optionOf(arguments[i]);
         if (option.isEmpty())
             continue;
-        if (valueFollows && i + 1 < arguments.size())
+        if (valueFollows && i + 1 < arguments.size()) {
             gathered << arguments[++i];
+            // "--set lives 9": the key and its value as two words. Joined, so that
+            // the value is not taken for a second save state and the refusal can
+            // say what was meant; nothing is written either way.
+            const QString &word = arguments[i];
+            const Status::Field *field = word.contains(QLatin1Char('=')) || word.contains(QLatin1Char(' '))
+                ? nullptr
+                : fieldOf(word);
+            if (field && i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1Char('-'))
+                && valueOf(*field, arguments[i + 1], setMax(*field)).byte)
+                gathered.last() += QLatin1Char(' ') + arguments[++i];
+        }
         while (i + 1 < arguments.size() && isAssignment(arguments[i + 1]))
             gathered << option << arguments[++i];
     }
@@ -413,7 +472,9 @@ QString Options::helpSections()
     QString text = QStringLiteral("\nFields of --set and --expect:\n");
     for (const auto &run : groups())
         text += helpEntry(groupName(run), accepted(*run.first, setMax(*run.first)) + QLatin1Char('.'));
-    text += QStringLiteral("--expect also takes any number from 0 to 255, as --print shows it.\n");
+    text += QStringLiteral("--expect also takes any number from 0 to 255, as --print shows it.\n"
+                           "An entry may be written in any case and without its spaces and hyphens\n"
+                           "(pwing), by a start that fits it alone (suit=tanooki), and as Raccoon.\n");
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include "AboutNESten.h"
 #include "Application.h"
 #include "ComboBox.h"
+#include "FailureText.h"
 #include "Fonts.h"
 #include "Functions.h"
 #include "GradientCaption.h"
@@ -12,6 +13,7 @@
 #include "StatusFile.h"
 #include "StatusSave.h"
 #include "SpinEdit.h"
+#include "StateFolders.h"
 #include "StatusFields.h"
 #include "formats/SaveFormats.h"
 
@@ -116,13 +118,22 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     cdcLoadSTA->SetTitle(QStringLiteral("Please choose a save state"));
     // The format is read from the file whatever the entry: the patterns only
     // narrow the list. NESten's entry is the dialog's first, as it always was;
-    // then one for each other format read.
+    // then one for each other format read, and one for all of them, which the
+    // dialog starts on: a player's states are seldom NESten's.
     QString filter = QStringLiteral("NESten Save State (*.ss*)|*.ss*|");
+    QStringList served = {QStringLiteral("*.ss*")};
+    int entries = 1;
     for (const SaveFormat *format : SaveFormats()) {
-        if (format != &NestenStates() && format->refusal().isEmpty())
+        if (format != &NestenStates() && format->refusal().isEmpty()) {
             filter += QStringLiteral("%1 Save State|%2|").arg(format->name(), format->patterns().join(QLatin1Char(' ')));
+            served << format->patterns();
+            ++entries;
+        }
     }
+    filter += QStringLiteral("All save states|%1|").arg(served.join(QLatin1Char(' ')));
+    m_allStatesEntry = ++entries;
     cdcLoadSTA->SetFilter(filter + QStringLiteral("All files (*)|*"));
+    cdcLoadSTA->SetFilterIndex(m_allStatesEntry);
 
     // In the order of the field map: lives, suit, coins, cards 1-3, items 1-28.
     const std::vector<QWidget *> controls = {
@@ -275,7 +286,13 @@ void TfrmSMB3::readField(StatusFile &file, FieldRecord &record)
 void TfrmSMB3::LoadState(const QString &FileName)
 {
     StatusFile file(FileName);
-    loadPass(file);
+    try {
+        loadPass(file);
+    } catch (const std::exception &error) {
+        m_loadFailure = FailureText(QString::fromUtf8(error.what()));
+        showSaveTarget(file.format());
+        throw;
+    }
 }
 
 void TfrmSMB3::loadPass(StatusFile &file)
@@ -298,6 +315,7 @@ void TfrmSMB3::loadPass(StatusFile &file)
         shown();
         throw;
     }
+    m_loadFailure.clear();
     shown();
 }
 
@@ -410,6 +428,7 @@ void TfrmSMB3::refresh()
             unchanged.push_back(&record(*field));
     }
     auto next = unchanged.begin();
+    bool readAll = true;
     try {
         for (; next != unchanged.end(); ++next) {
             FieldRecord &field = **next;
@@ -430,9 +449,14 @@ void TfrmSMB3::refresh()
             }
         }
     } catch (const EStreamError &) {
+        readAll = false;
         for (; next != unchanged.end(); ++next)
             setNotRead(**next);
     }
+    // Read whole at last (the emulator has finished writing it): the failed Load
+    // is no longer what the fields show.
+    if (readAll)
+        m_loadFailure.clear();
     // The emulator may have saved in another form.
     if (!file.format().isEmpty())
         showSaveTarget(file.format());
@@ -441,6 +465,15 @@ void TfrmSMB3::refresh()
 void TfrmSMB3::cmdLoadClick()
 {
     const Command command(*this);
+    // Asked again at each Load: an emulator started meanwhile has made its folder.
+    // Until a state has been loaded the dialog opens in the first of them, where
+    // the player's states most likely are, or in the home folder.
+    const QList<StateFolder> folders = EmulatorStateFolders();
+    QList<TOpenDialog::Place> places;
+    for (const StateFolder &folder : folders)
+        places << TOpenDialog::Place{folder.emulator, folder.path};
+    cdcLoadSTA->SetPlaces(places);
+    cdcLoadSTA->SetInitialDir(folders.isEmpty() ? QDir::homePath() : folders.constFirst().path);
     if (cdcLoadSTA->Execute(this))
         loadConfirmed();
 }
@@ -449,7 +482,8 @@ void TfrmSMB3::OpenSaveState(const QString &FileName)
 {
     const Command command(*this);
     cdcLoadSTA->SetFileName(FileName);
-    cdcLoadSTA->SetFilterIndex(1);
+    // Read whatever its name; the next Load lists all states again.
+    cdcLoadSTA->SetFilterIndex(m_allStatesEntry);
     loadConfirmed();
 }
 
@@ -469,6 +503,7 @@ void TfrmSMB3::loadConfirmed()
         field.control->setEnabled(true);
         setNotRead(field);
     }
+    m_loadFailure.clear();
     showSaveTarget(QString());
     watch(fileChosen() ? cdcLoadSTA->FileName() : QString());
     if (fileChosen())
@@ -498,6 +533,9 @@ void TfrmSMB3::showSaveTarget(const QString &format)
                                      "hold no status of Super Mario Bros 3")
                           .arg(outside)
                           .arg(Status::codedFields());
+        // What Save meets there, before it is pressed: a file refused stays refused.
+        if (!m_loadFailure.isEmpty())
+            target += QStringLiteral("\nThe last Load failed: %1").arg(m_loadFailure);
     }
     ui->cmdSave->setToolTip(plainToolTip(target));
     ui->cmdSave->setAccessibleDescription(target);

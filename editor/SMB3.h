@@ -132,7 +132,11 @@ private:
     QTimer m_quiet;
     QString m_watched;
     FileLook m_seen; // the watched file when its fields were last read
+    // Why the last Load of the chosen file failed, as the error box said it; empty
+    // once its status has been read whole.
+    QString m_loadFailure;
     FileLook m_watching; // the file the watch is on; not found until the first check knows it
+    int m_allStatesEntry = 0; // the Load dialog's entry of every state's names
     int m_commands = 0;
     bool m_refreshWaits = false;
     bool m_placed = false;

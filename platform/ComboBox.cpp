@@ -4,6 +4,7 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QPointer>
+#include <QWheelEvent>
 
 namespace {
 
@@ -41,6 +42,9 @@ TComboBox::TComboBox(QWidget *parent)
     : QComboBox(parent)
 {
     setEditable(false);
+    // As with the number boxes: the wheel must not pick an entry in a list the
+    // pointer only passes over.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void TComboBox::SetItems(const QStringList &items)
@@ -71,4 +75,13 @@ void TComboBox::showPopup()
         list->setItemDelegate(new EntryHeight(*this, list->itemDelegate(), list));
     }
     QComboBox::showPopup();
+}
+
+void TComboBox::wheelEvent(QWheelEvent *event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }

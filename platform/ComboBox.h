@@ -7,7 +7,8 @@
 // selected entry, or -1 while nothing is selected, which is how it starts: a plain
 // QComboBox selects its first entry as soon as it is filled. The open list shows
 // its entries ItemHeight pixels high, 14 unless set, whatever the style's own
-// spacing.
+// spacing. The mouse wheel changes the selection only while the list has the
+// focus.
 class TComboBox : public QComboBox
 {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
     void SetItemHeight(int height);
 
     void showPopup() override;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     int m_itemHeight = DefaultItemHeight;

@@ -1,13 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "OpenDialog.h"
 
+#include <QAbstractItemView>
 #include <QFileDialog>
+#include <QHash>
+#include <QStyledItemDelegate>
+#include <QUrl>
 
 #include <utility>
 
 namespace {
+
 TOpenDialog::ExecuteHook executeHook;
-}
+
+// Shows the side bar's entries of the places under their names. Qt's side bar
+// names each entry after its folder, and names it again whenever the folder's
+// entry in the file system model changes, so the name is given where the entry
+// is drawn, by the address the side bar keeps for it.
+class PlaceNames : public QStyledItemDelegate
+{
+public:
+    PlaceNames(const QList<TOpenDialog::Place> &places, QObject *parent)
+        : QStyledItemDelegate(parent)
+    {
+        for (const TOpenDialog::Place &place : places)
+            m_names.insert(QUrl::fromLocalFile(place.path), place.name);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // The role under which Qt's side bar keeps each entry's address.
+        constexpr int UrlRole = Qt::UserRole + 1;
+        const auto name = m_names.constFind(index.data(UrlRole).toUrl());
+        if (name != m_names.constEnd())
+            option->text = *name;
+    }
+
+private:
+    QHash<QUrl, QString> m_names;
+};
+
+} // namespace
 
 TOpenDialog::TOpenDialog(QObject *parent)
     : QObject(parent)
@@ -45,11 +80,28 @@ bool TOpenDialog::Execute(QWidget *parent)
         dialog.selectNameFilter(filters[m_filterIndex - 1]);
     if (!m_fileName.isEmpty())
         dialog.selectFile(m_fileName);
+    else if (!m_initialDir.isEmpty())
+        dialog.setDirectory(m_initialDir);
+    showPlaces(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     confirm(dialog.selectedFiles().constFirst(),
             static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1);
     return true;
+}
+
+void TOpenDialog::showPlaces(QFileDialog &dialog) const
+{
+    if (m_places.isEmpty())
+        return;
+    QList<QUrl> urls = dialog.sidebarUrls();
+    for (const Place &place : m_places)
+        urls << QUrl::fromLocalFile(place.path);
+    dialog.setSidebarUrls(urls);
+    // Folder names say little ("fcs", "states", and "SaveStates" for both Mesens):
+    // the emulator's name says more. The path stays in the entry's tooltip.
+    if (auto *sidebar = dialog.findChild<QAbstractItemView *>(QStringLiteral("sidebar")))
+        sidebar->setItemDelegate(new PlaceNames(m_places, sidebar));
 }
 
 void TOpenDialog::confirm(const QString &fileName, int filterIndex)

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 
 // The open-file dialog as a component: it keeps the last confirmed file name and
@@ -28,6 +30,19 @@ public:
     void SetFilterIndex(int index) { m_filterIndex = index; }
     QString FileName() const { return m_fileName; }
     void SetFileName(const QString &fileName) { m_fileName = fileName; }
+    // The folder the dialog opens in while it has no file name; the folder of the
+    // file name otherwise. Empty: the platform's choice.
+    QString InitialDir() const { return m_initialDir; }
+    void SetInitialDir(const QString &folder) { m_initialDir = folder; }
+
+    // Folders the side bar offers below its own, each under a name of its own.
+    struct Place
+    {
+        QString name;
+        QString path;
+    };
+    QList<Place> Places() const { return m_places; }
+    void SetPlaces(const QList<Place> &places) { m_places = places; }
 
     // Shows the dialog modally. True when the user confirmed a file name, which need
     // not exist; a cancel changes nothing.
@@ -43,10 +58,13 @@ public:
     static void SetExecuteHook(ExecuteHook hook);
 
 private:
+    void showPlaces(QFileDialog &dialog) const;
     void confirm(const QString &fileName, int filterIndex);
 
     QString m_title;
     QString m_filter;
     int m_filterIndex = 0;
     QString m_fileName;
+    QString m_initialDir;
+    QList<Place> m_places;
 };

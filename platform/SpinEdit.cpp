@@ -5,11 +5,15 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QWheelEvent>
 
 TSpinEdit::TSpinEdit(QWidget *parent)
     : QAbstractSpinBox(parent)
 {
     SetValue(0);
+    // The wheel neither takes the focus nor steps a box the user did not pick:
+    // a wheel turned to scroll past the box would change the status.
+    setFocusPolicy(Qt::StrongFocus);
     connect(lineEdit(), &QLineEdit::textEdited, this, &TSpinEdit::Edited);
 }
 
@@ -101,4 +105,13 @@ void TSpinEdit::focusOutEvent(QFocusEvent *event)
     if (clamped(value) != value)
         SetValue(value);
     QAbstractSpinBox::focusOutEvent(event);
+}
+
+void TSpinEdit::wheelEvent(QWheelEvent *event)
+{
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QAbstractSpinBox::wheelEvent(event);
 }

@@ -5,7 +5,8 @@
 
 // A number box with up and down buttons. Unlike QSpinBox it keeps no value of its
 // own: the value is read from the text every time, so whatever the user typed is
-// what a save writes. A text that is not a whole number reads as MinValue.
+// what a save writes. A text that is not a whole number reads as MinValue. The
+// mouse wheel steps it only while it has the focus.
 class TSpinEdit : public QAbstractSpinBox
 {
     Q_OBJECT
@@ -42,6 +43,7 @@ protected:
     StepEnabled stepEnabled() const override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     bool isNumberChar(QChar c) const;

@@ -6,7 +6,7 @@
 # argument is the number of runs, 21 unless given.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" -DQUILLBORNE_BUILD_BENCH=ON
+"$root/scripts/setup.sh" --all-packages -DQUILLBORNE_BUILD_BENCH=ON
 export QT_QPA_PLATFORM=xcb
 # A black root: the centre of the screen stays one colour until a window is drawn there.
 exec xvfb-run --auto-servernum --server-args='-screen 0 1280x1024x24 -nolisten tcp -br' \

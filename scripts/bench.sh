@@ -5,7 +5,7 @@
 # (e.g. --benchmark_filter=Save).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" -DQUILLBORNE_BUILD_BENCH=ON
+"$root/scripts/setup.sh" --all-packages -DQUILLBORNE_BUILD_BENCH=ON
 for bench in bench_status bench_formats bench_moreformats; do
     "$root/build/bench/$bench" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true "$@"
 done

@@ -9,7 +9,7 @@
 # go to cmake's configure (-DQUILLBORNE_BUILD_TESTS=ON builds the tests for Wine).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" --install-only
+"$root/scripts/setup.sh" --all-packages --install-only
 
 prefix=${QUILLBORNE_WINDOWS_PREFIX:-$(dirname "$root")/shared/windows/prefix}
 if [ ! -d "$prefix/lib/cmake/Qt6" ]; then

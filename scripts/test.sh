@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is missing, builds and runs the whole test suite, then runs it once
+# Installs what is missing of every package the tests need (both sections of
+# scripts/debian-packages.txt), builds and runs the whole test suite, then runs it once
 # more built with AddressSanitizer and UndefinedBehaviorSanitizer (build-sanitize/),
 # where any report fails the test that made it, and fuzzes the save-state formats
 # for a minute (build-fuzz/, clang's libFuzzer), and, where a Windows prefix is
@@ -9,7 +10,7 @@
 # a private Xvfb, one test at a time so that none steals another's focus.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" -DQUILLBORNE_BUILD_TESTS=ON
+"$root/scripts/setup.sh" --all-packages -DQUILLBORNE_BUILD_TESTS=ON
 cmake -S "$root" -B "$root/build-sanitize" -DQUILLBORNE_BUILD_TESTS=ON -DQUILLBORNE_SANITIZE=ON
 cmake --build "$root/build-sanitize" --parallel "$(nproc)"
 CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DQUILLBORNE_FUZZ=ON

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StatusFields.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Status {
 
 const QStringList &codes(Kind kind)
@@ -30,6 +33,99 @@ const QStringList &codes(Kind kind)
     case Kind::Count: break;
     }
     return none;
+}
+
+QString folded(const QString &text)
+{
+    QString f = text.toLower();
+    f.remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
+    // The lists keep their own spellings; players write these.
+    static const std::pair<QString, QString> spellings[] = {
+        {QStringLiteral("raccoon"), QStringLiteral("racoon")},
+    };
+    for (const auto &[written, listed] : spellings)
+        f.replace(written, listed);
+    return f;
+}
+
+namespace {
+
+// Edits (a letter added, dropped, changed, or two swapped) from a to b.
+int distance(const QString &a, const QString &b)
+{
+    const qsizetype n = a.size();
+    const qsizetype m = b.size();
+    std::vector<std::vector<int>> d(std::size_t(n + 1), std::vector<int>(std::size_t(m + 1)));
+    for (qsizetype i = 0; i <= n; ++i)
+        d[std::size_t(i)][0] = int(i);
+    for (qsizetype j = 0; j <= m; ++j)
+        d[0][std::size_t(j)] = int(j);
+    for (qsizetype i = 1; i <= n; ++i) {
+        for (qsizetype j = 1; j <= m; ++j) {
+            const std::size_t u = std::size_t(i);
+            const std::size_t v = std::size_t(j);
+            const int cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[u][v] = std::min({d[u - 1][v] + 1, d[u][v - 1] + 1, d[u - 1][v - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[u][v] = std::min(d[u][v], d[u - 2][v - 2] + 1);
+        }
+    }
+    return d[std::size_t(n)][std::size_t(m)];
+}
+
+} // namespace
+
+QString nearest(const QStringList &names, const QString &text)
+{
+    const QString f = folded(text);
+    // A short word is too easily near anything.
+    const int limit = f.size() <= 2 ? 0 : f.size() <= 5 ? 1 : 2;
+    if (f.isEmpty())
+        return QString();
+    QString best;
+    std::pair<int, int> bestScore{limit + 1, 0};
+    for (const QString &name : names) {
+        const QString n = folded(name);
+        const int whole = distance(f, n);
+        // A start a letter shorter or longer than text, for a letter dropped or doubled.
+        int start = whole;
+        for (qsizetype length = f.size() - 1; length <= f.size() + 1; ++length)
+            start = std::min(start, distance(f, n.left(length)));
+        const std::pair<int, int> score{start, whole};
+        if (score < bestScore) {
+            bestScore = score;
+            best = name;
+        }
+    }
+    return best;
+}
+
+CodeMatch matchCode(Kind kind, const QString &text)
+{
+    CodeMatch match;
+    const QString f = folded(text);
+    if (f.isEmpty())
+        return match;
+    const QStringList &entries = codes(kind);
+    QList<int> fitted;
+    for (int code = 0; code < entries.size(); ++code) {
+        const QString entry = folded(entries[code]);
+        if (entry == f) {
+            match.code = code;
+            return match;
+        }
+        if (entry.startsWith(f))
+            fitted << code;
+    }
+    if (fitted.size() == 1) {
+        match.code = fitted.constFirst();
+        return match;
+    }
+    for (const int code : fitted)
+        match.candidates << entries[code];
+    if (fitted.isEmpty())
+        match.nearest = nearest(entries, text);
+    return match;
 }
 
 bool isCode(const Field &field, int byte)

@@ -47,6 +47,27 @@ struct Field
 // file. Empty for Kind::Count.
 const QStringList &codes(Kind kind);
 
+// A list's entry as a player writes it: any case, with spaces and hyphens
+// dropped ("pwing", "p-wing" and "P Wing" are P-Wing), and the common spelling
+// "raccoon" for the list's "Racoon". An entry is named by its whole text or by
+// a start that fits it alone: "tanooki" is the suit's Tanooki Suit, while
+// "hammer" is the item Hammer, whose whole text it is.
+struct CodeMatch
+{
+    int code = -1;          // the entry named, or -1
+    QStringList candidates; // the entries a start fits, when it fits more than one
+    QString nearest;        // with no entry named or fitted: a close one, or empty
+};
+CodeMatch matchCode(Kind kind, const QString &text);
+
+// text as matchCode compares it.
+QString folded(const QString &text);
+
+// The name of names closest to text as a typo goes, comparing folded texts and
+// the starts of names about as long as text; empty when none is close enough to be
+// what was meant.
+QString nearest(const QStringList &names, const QString &text);
+
 // Whether byte is one of the codes of a coded field; any byte is a count.
 bool isCode(const Field &field, int byte);
 

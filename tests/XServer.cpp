@@ -216,6 +216,17 @@ bool mouseRelease(Qt::MouseButton button)
     return marker().settle();
 }
 
+bool wheel(int notches)
+{
+    // X reports the wheel as buttons 4 (up) and 5 (down), one click a notch.
+    const uint8_t button = notches > 0 ? 4 : 5;
+    for (int i = 0; i < qAbs(notches); ++i) {
+        fake(XCB_BUTTON_PRESS, button);
+        fake(XCB_BUTTON_RELEASE, button);
+    }
+    return marker().settle();
+}
+
 QByteArray property(const QWidget &window, const char *name, const char *type)
 {
     xcb_connection_t *c = connection();
@@ -239,6 +250,7 @@ bool keyClick(quint32, Qt::KeyboardModifiers) { return false; }
 bool mouseMove(const QPoint &) { return false; }
 bool mousePress(Qt::MouseButton) { return false; }
 bool mouseRelease(Qt::MouseButton) { return false; }
+bool wheel(int) { return false; }
 QByteArray property(const QWidget &, const char *, const char *) { return {}; }
 
 #endif

@@ -23,6 +23,8 @@ bool keyClick(quint32 keysym, Qt::KeyboardModifiers modifiers = {});
 bool mouseMove(const QPoint &globalPos);
 bool mousePress(Qt::MouseButton button);
 bool mouseRelease(Qt::MouseButton button);
+// Turns the mouse wheel by notches: up (away from the user) when positive.
+bool wheel(int notches);
 
 // A property of window's X window, as the window manager reads it; empty when unset.
 QByteArray property(const QWidget &window, const char *name, const char *type);

@@ -121,6 +121,9 @@ private Q_SLOTS:
     void openListEntriesAreItemHeightHigh_data();
     void openListEntriesAreItemHeightHigh();
 
+    void wheelChangesOnlyTheFocusedControl_data();
+    void wheelChangesOnlyTheFocusedControl();
+
     void labelTextFits_data();
     void labelTextFits();
 };
@@ -426,6 +429,58 @@ void TestControls::openListEntriesAreItemHeightHigh()
     }
     list->hidePopup();
     QTRY_VERIFY(!view->isVisible());
+}
+
+void TestControls::wheelChangesOnlyTheFocusedControl_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<int>("notches");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("number box, unfocused") << QStringLiteral("number box") << false << 2 << QStringLiteral("5");
+    QTest::newRow("number box, focused") << QStringLiteral("number box") << true << 2 << QStringLiteral("7");
+    QTest::newRow("list, unfocused") << QStringLiteral("list") << false << -2 << QStringLiteral("Fire Flower");
+    QTest::newRow("list, focused") << QStringLiteral("list") << true << -2 << QStringLiteral("Tanooki");
+}
+
+// The wheel turned through the X server with the pointer over the control: only
+// the control with the focus changes, and an unfocused one does not take the focus.
+void TestControls::wheelChangesOnlyTheFocusedControl()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, focused);
+    QFETCH(int, notches);
+    QFETCH(QString, after);
+    QVERIFY(XServer::available());
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *box = new TSpinEdit;
+    box->SetMinValue(0);
+    box->SetMaxValue(99);
+    box->SetValue(5);
+    auto *list = new TComboBox;
+    list->SetItems({QStringLiteral("None"), QStringLiteral("Mushroom"), QStringLiteral("Fire Flower"),
+                    QStringLiteral("Leaf"), QStringLiteral("Tanooki")});
+    list->SetItemIndex(2);
+    auto *other = new QLineEdit;
+    layout->addWidget(box);
+    layout->addWidget(list);
+    layout->addWidget(other);
+    QWidget *target = control == QLatin1String("list") ? static_cast<QWidget *>(list) : box;
+    window.show();
+    window.activateWindow();
+    QWidget *focus = focused ? target : other;
+    focus->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(focus->hasFocus());
+
+    QVERIFY(XServer::mouseMove(target->mapToGlobal(target->rect().center())));
+    QVERIFY(XServer::wheel(notches));
+    QCOMPARE(control == QLatin1String("list") ? list->currentText() : box->text(), after);
+    QVERIFY(focus->hasFocus());
+    // The other control kept its value too.
+    QCOMPARE(control == QLatin1String("list") ? box->text() : list->currentText(),
+             control == QLatin1String("list") ? QStringLiteral("5") : QStringLiteral("Fire Flower"));
 }
 
 void TestControls::labelTextFits_data()

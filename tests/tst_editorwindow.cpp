@@ -2,6 +2,7 @@
 // The editor window itself: its controls as the user finds them, the keys that
 // work them and what its tooltips say.
 #include "EditorFixture.h"
+#include "FceuxStates.h"
 #include "GradientCaption.h"
 #include "SaveStateFixture.h"
 
@@ -39,6 +40,9 @@ private Q_SLOTS:
     void enterPressesTheFocusedButton_data();
     void enterPressesTheFocusedButton();
     void saveButtonNamesItsFile();
+    void saveButtonSaysWhyTheLastLoadFailed_data();
+    void saveButtonSaysWhyTheLastLoadFailed();
+    void saveThatReadsTheStatusWholeEndsTheFailure();
     void namesInTooltipsShowAsGiven_data();
     void namesInTooltipsShowAsGiven();
 };
@@ -307,7 +311,100 @@ void TestEditorWindow::saveButtonNamesItsFile()
     // Named even when the reading fails: Save would still write there.
     editor.load(missing);
     QCOMPARE(editor.errors, QStringList{cannotOpen(missing, "There is no such file.")});
-    QCOMPARE(save->toolTip(), saveTip(missing));
+    QCOMPARE(save->toolTip(), saveTip(missing) + QStringLiteral("\nThe last Load failed: ")
+                                  + cannotOpen(missing, "There is no such file."));
+}
+
+void TestEditorWindow::saveButtonSaysWhyTheLastLoadFailed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("why"); // after "Cannot read file FILE: "
+    QByteArray rom = QByteArray("NES\x1a\x02\x01", 6) + QByteArray(10 + 2 * 16384 + 8192, '\0');
+    QTest::newRow("a NES ROM") << QStringLiteral("Super Mario Bros. 3 (USA).nes") << rom
+                               << QStringLiteral("it is a NES ROM, not a save state Quillborne can edit.");
+    QByteArray zip(20000, '\0');
+    zip.replace(0, 4, QByteArray("PK\x03\x04", 4));
+    QTest::newRow("a zip") << QStringLiteral("smb3.zip") << zip
+                           << QStringLiteral("it is a zip archive (a zipped ROM, or a BizHawk save state?), not a save state "
+                                             "Quillborne can edit.");
+    // As the emulator leaves it while it is still writing: the first 700 bytes.
+    const QByteArray fceux = Fceux::file(Fceux::payload(), true);
+    QTest::newRow("a compressed state cut short")
+        << QStringLiteral("Super Mario Bros 3.fc0") << fceux.left(700)
+        << QStringLiteral("not a valid FCEUX save state (the header gives %1 compressed bytes, the file holds 684; the "
+                          "emulator may still be writing it: try again in a moment)")
+               .arg(fceux.size() - 16);
+}
+
+// After a Load that was refused, Save's tooltip says why, and Save, even of a
+// field the user set, writes nothing; the next Load that reads the status whole
+// says no more of it.
+void TestEditorWindow::saveButtonSaysWhyTheLastLoadFailed()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, why);
+    SaveStateFixture good(16 * 1024, QStringLiteral("World 1.ss0"));
+    exampleState(good);
+    SaveStateFixture refused(16 * 1024, name);
+    refused.write(bytes);
+    const QString failure = QStringLiteral("Cannot read file %1: %2").arg(refused.path(), why);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    auto *save = editor.get<QPushButton>(QStringLiteral("cmdSave"));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(save);
+    QVERIFY(accessible);
+    editor.load(good.path());
+    QCOMPARE(save->toolTip(), saveTip(good.path(), QStringLiteral("NESten")));
+
+    editor.load(refused.path());
+    QCOMPARE(editor.errors, QStringList{failure});
+    const QString tip = saveTip(refused.path()) + QStringLiteral("\nThe last Load failed: ") + failure;
+    QCOMPARE(save->toolTip(), tip);
+    QCOMPARE(accessible->text(QAccessible::Description), tip);
+    editor.errors.clear();
+    editor.userType("txtLives", QStringLiteral("9"));
+    editor.save();
+    QCOMPARE(editor.errors, QStringList{failure});
+    QCOMPARE(refused.bytes(), bytes);
+    QCOMPARE(save->toolTip(), tip);
+
+    editor.errors.clear();
+    editor.load(good.path());
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(save->toolTip(), saveTip(good.path(), QStringLiteral("NESten")));
+}
+
+// A Load refused while another program held the file; once it lets go, a Save of
+// the field the user set writes that byte alone, reads the status whole, and
+// the tooltip says no more of the failure.
+void TestEditorWindow::saveThatReadsTheStatusWholeEndsTheFailure()
+{
+#ifdef Q_OS_UNIX
+    SaveStateFixture file;
+    QByteArray bytes = exampleState(file);
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    auto *save = editor.get<QPushButton>(QStringLiteral("cmdSave"));
+    const QString held = cannotOpen(file.path(), "Another program holds it or has locked it.");
+    {
+        LockHolder lock(file.path());
+        QVERIFY(lock.holds());
+        editor.load(file.path());
+    }
+    QCOMPARE(editor.errors, QStringList{held});
+    QCOMPARE(save->toolTip(), saveTip(file.path()) + QStringLiteral("\nThe last Load failed: ") + held);
+    editor.errors.clear();
+    editor.userType("txtLives", QStringLiteral("9"));
+    editor.save();
+    QCOMPARE(editor.errors, QStringList());
+    bytes[1875] = 9;
+    QCOMPARE(file.bytes(), bytes);
+    QCOMPARE(save->toolTip(), saveTip(file.path(), QStringLiteral("NESten")));
+#else
+    QSKIP("Linux's locks");
+#endif
 }
 
 namespace {
@@ -360,7 +457,8 @@ void TestEditorWindow::namesInTooltipsShowAsGiven()
     QFETCH(QString, name);
     SaveStateFixture file;
     const QString path = file.dir() + QLatin1Char('/') + name;
-    const QString saves = QStringLiteral("Saves into %1").arg(path);
+    const QString saves = QStringLiteral("Saves into %1\nThe last Load failed: ").arg(path)
+        + cannotOpen(path, "There is no such file.");
     const QString notRead = QStringLiteral("Not read from %1: Save leaves this byte as it is").arg(path);
     Editor editor;
     QVERIFY(QTest::qWaitForWindowActive(&editor.form));

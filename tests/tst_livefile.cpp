@@ -53,6 +53,7 @@ private Q_SLOTS:
     void recordLockedFileIsRefused();
     void compressedStateFollowsTheEmulator_data();
     void compressedStateFollowsTheEmulator();
+    void stateCaughtWhileWrittenIsReadOnceWhole();
 };
 
 void TestLiveFile::saveKeepsWhatAnotherProgramWrote_data()
@@ -365,6 +366,33 @@ void TestLiveFile::compressedStateFollowsTheEmulator()
     const QByteArray saved = file.bytes();
     QCOMPARE(Fceux::payloadOf(saved), expected);
     QCOMPARE(Fceux::u32At(saved, 12) != 0xFFFFFFFFu, compressed);
+}
+
+// Loaded while the emulator is still writing it: the Load fails with a word to try
+// again, and once the emulator has written the rest the window shows the state
+// and Save's tooltip no longer speaks of the failure.
+void TestLiveFile::stateCaughtWhileWrittenIsReadOnceWhole()
+{
+    SaveStateFixture file(0, QStringLiteral("Super Mario Bros 3.fc0"));
+    const QByteArray whole = Fceux::file(Fceux::payload(), true);
+    file.write(whole.left(700));
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(file.path());
+    const QString failure = QStringLiteral("Cannot read file %1: not a valid FCEUX save state (the header gives %2 "
+                                           "compressed bytes, the file holds 684; the emulator may still be writing "
+                                           "it: try again in a moment)")
+                                .arg(file.path())
+                                .arg(whole.size() - 16);
+    QCOMPARE(editor.errors, QStringList{failure});
+    QWidget *save = editor.get(QStringLiteral("cmdSave"));
+    QCOMPARE(save->toolTip(), QStringLiteral("Saves into %1\nThe last Load failed: %2").arg(file.path(), failure));
+
+    file.write(whole);
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("42"));
+    QCOMPARE(save->toolTip(), QStringLiteral("Saves into %1 (FCEUX, compressed save state)").arg(file.path()));
+    QCOMPARE(editor.errors, QStringList{failure}); // the refresh reports nothing
 }
 
 QUILLBORNE_TEST_MAIN(TestLiveFile)

@@ -6,6 +6,7 @@
 #include "GradientCaption.h"
 #include "ModalAnswer.h"
 #include "SaveStateFixture.h"
+#include "TemporaryHome.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void nameWithSpacesAndNonAsciiLetters();
     void closeEndsWithoutPrompt();
     void dialogListsEachEmulatorsStates();
+    void dialogStartsWhereTheStatesAre_data();
+    void dialogStartsWhereTheStatesAre();
     void fceuxStatesLoadAndSave_data();
     void fceuxStatesLoadAndSave();
 };
@@ -509,7 +512,7 @@ void TestLoadSave::loadOnAnotherFilterReadsAndWritesNothing()
     const QByteArray bytes = exampleState(file);
     Editor editor;
     {
-        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 9)); // past the last entry
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 10)); // past the last entry
         editor.click("cmdLoad");
     }
     QCOMPARE(editor.errors, QStringList());
@@ -621,7 +624,7 @@ void TestLoadSave::whatIsNoStateIsNeitherReadNorWritten()
     QByteArray bytes = zip.bytes();
     bytes.replace(0, 4, QByteArray("PK\x03\x04", 4));
     zip.write(bytes);
-    const QString refusal = QStringLiteral("Cannot read file %1: it is a zip archive (a BizHawk save state?), not a "
+    const QString refusal = QStringLiteral("Cannot read file %1: it is a zip archive (a zipped ROM, or a BizHawk save state?), not a "
                                            "save state Quillborne can edit.")
                                 .arg(zip.path());
     Editor editor;
@@ -736,8 +739,8 @@ void TestLoadSave::closeEndsWithoutPrompt()
     QCOMPARE(file.bytes(), bytes);
 }
 
-// NESten's entry first and chosen at first; a file picked under any entry is
-// read by what it holds.
+// NESten's entry first; the dialog starts on the entry of all save states, the
+// one before All files. A file picked under any entry is read by what it holds.
 void TestLoadSave::dialogListsEachEmulatorsStates()
 {
     SaveStateFixture file(0, QStringLiteral("slot.fc0"));
@@ -756,20 +759,23 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
     });
     editor.click("cmdLoad");
     QVERIFY(answer.answeredInTime());
+    const QString allStates = QStringLiteral("All save states (*.ss* *.fc[0-9] *.fcs *.mc[0-9] *.mca *.state "
+                                             "*.state[1-9] *.state[1-9][0-9] *.state.auto *.nst *.mst *.mss)");
     QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"),
-                                   QStringLiteral("FCEUX Save State (*.fc[0-9])"),
+                                   QStringLiteral("FCEUX Save State (*.fc[0-9] *.fcs)"),
                                    QStringLiteral("Mednafen Save State (*.mc[0-9] *.mca)"),
-                                   QStringLiteral("RetroArch Save State (*.state *.state[1-9] *.state.auto)"),
+                                   QStringLiteral("RetroArch Save State (*.state *.state[1-9] *.state[1-9][0-9] *.state.auto)"),
                                    QStringLiteral("Nestopia Save State (*.nst)"), QStringLiteral("Mesen Save State (*.mst)"),
-                                   QStringLiteral("Mesen 2 Save State (*.mss)"), QStringLiteral("All files (*)")}));
-    QCOMPARE(selected, QStringLiteral("NESten Save State (*.ss*)"));
+                                   QStringLiteral("Mesen 2 Save State (*.mss)"), allStates, QStringLiteral("All files (*)")}));
+    QCOMPARE(selected, allStates);
 
     // What each entry lists, as Qt matches the patterns in its parentheses: a
     // screenshot or a name that is no slot's shows only under All files.
     const QStringList names = {QStringLiteral("a.ss"),    QStringLiteral("a.ss0"),        QStringLiteral("b.fc0"),
                                QStringLiteral("b.fc9"),   QStringLiteral("b.fcs"),        QStringLiteral("c.mc3"),
                                QStringLiteral("c.mca"),   QStringLiteral("c.mcb"),        QStringLiteral("d.state"),
-                               QStringLiteral("d.state.auto"), QStringLiteral("d.state1.png"), QStringLiteral("d.state4"),
+                               QStringLiteral("d.state.auto"), QStringLiteral("d.state1.png"), QStringLiteral("d.state100"),
+                               QStringLiteral("d.state4"), QStringLiteral("d.state42"),
                                QStringLiteral("e.nst"),   QStringLiteral("f.mst"),        QStringLiteral("g.mss"),
                                QStringLiteral("g.mss.png")};
     for (const QString &name : names) {
@@ -783,12 +789,76 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
         entries.removeOne(QStringLiteral("slot.fc0"));
         listed << entries.join(QLatin1Char(' '));
     }
-    QCOMPARE(listed, (QStringList{QStringLiteral("a.ss a.ss0"), QStringLiteral("b.fc0 b.fc9"), QStringLiteral("c.mc3 c.mca"),
-                                  QStringLiteral("d.state d.state.auto d.state4"), QStringLiteral("e.nst"),
-                                  QStringLiteral("f.mst"), QStringLiteral("g.mss"), names.join(QLatin1Char(' '))}));
+    QCOMPARE(listed, (QStringList{QStringLiteral("a.ss a.ss0"), QStringLiteral("b.fc0 b.fc9 b.fcs"), QStringLiteral("c.mc3 c.mca"),
+                                  QStringLiteral("d.state d.state.auto d.state4 d.state42"), QStringLiteral("e.nst"),
+                                  QStringLiteral("f.mst"), QStringLiteral("g.mss"),
+                                  QStringLiteral("a.ss a.ss0 b.fc0 b.fc9 b.fcs c.mc3 c.mca d.state d.state.auto d.state4 "
+                                                 "d.state42 e.nst f.mst g.mss"),
+                                  names.join(QLatin1Char(' '))}));
     QCOMPARE(editor.errors, QStringList());
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
     QCOMPARE(editor.list(QStringLiteral("cbItem28"))->currentText(), QStringLiteral("Music Box"));
+}
+
+void TestLoadSave::dialogStartsWhereTheStatesAre_data()
+{
+    QTest::addColumn<QStringList>("made"); // in the home folder
+    QTest::addColumn<QString>("start");    // where the first Load opens, in it
+    QTest::addColumn<QStringList>("places"); // what the side bar adds, in it
+    QTest::newRow("no emulator") << QStringList() << QString() << QStringList();
+    QTest::newRow("RetroArch alone") << QStringList{QStringLiteral(".config/retroarch/states")}
+                                     << QStringLiteral(".config/retroarch/states")
+                                     << QStringList{QStringLiteral(".config/retroarch/states")};
+    QTest::newRow("Mednafen, RetroArch and Mesen 2: Mednafen's first")
+        << QStringList{QStringLiteral(".config/Mesen2/SaveStates"), QStringLiteral(".config/retroarch/states"),
+                       QStringLiteral(".mednafen/mcs")}
+        << QStringLiteral(".mednafen/mcs")
+        << QStringList{QStringLiteral(".mednafen/mcs"), QStringLiteral(".config/retroarch/states"),
+                       QStringLiteral(".config/Mesen2/SaveStates")};
+    QTest::newRow("FCEUX and Mesen") << QStringList{QStringLiteral("Mesen/SaveStates"), QStringLiteral(".fceux/fcs")}
+                                     << QStringLiteral(".fceux/fcs")
+                                     << QStringList{QStringLiteral(".fceux/fcs"), QStringLiteral("Mesen/SaveStates")};
+}
+
+// The first Load opens in the state folder of the first emulator found, else in
+// the home folder, with every emulator's folder in the side bar; the next in the
+// folder of the state loaded.
+void TestLoadSave::dialogStartsWhereTheStatesAre()
+{
+    QFETCH(QStringList, made);
+    QFETCH(QString, start);
+    QFETCH(QStringList, places);
+    const TemporaryHome home;
+    for (const QString &folder : made)
+        QVERIFY(home.make(folder));
+    SaveStateFixture file(0, QStringLiteral("slot.fc0"));
+    file.write(Fceux::file(Fceux::payload(), true));
+    Editor editor;
+
+    for (const bool second : {false, true}) {
+        QString folder;
+        QList<QUrl> urls;
+        const AnswerModal<QFileDialog> answer([&](QFileDialog &shown) {
+            folder = shown.directory().absolutePath();
+            urls = shown.sidebarUrls();
+            auto *name = shown.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(file.path());
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        editor.click("cmdLoad");
+        QVERIFY(answer.answeredInTime());
+        QCOMPARE(folder, second ? QDir(file.dir()).absolutePath() : QDir::cleanPath(home.path(start)));
+        // The side bar's entries inside the home folder, the home folder itself left out.
+        QStringList inside;
+        for (const QUrl &url : urls) {
+            if (url.toLocalFile().startsWith(home.path(QString())))
+                inside << url.toLocalFile().mid(home.path(QString()).size());
+        }
+        QCOMPARE(inside, places);
+    }
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
 }
 
 void TestLoadSave::fceuxStatesLoadAndSave_data()
@@ -797,7 +867,8 @@ void TestLoadSave::fceuxStatesLoadAndSave_data()
     QTest::addColumn<int>("entry"); // of the Load dialog
     QTest::newRow("compressed, on the FCEUX entry") << true << 2;
     QTest::newRow("compressed, on the NESten entry") << true << 1;
-    QTest::newRow("uncompressed, on All files") << false << 8;
+    QTest::newRow("uncompressed, on All save states") << false << 8;
+    QTest::newRow("uncompressed, on All files") << false << 9;
 }
 
 // The file says what it is, whichever entry of the dialog it was chosen on; Save

@@ -365,6 +365,8 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("why"); // empty: any reason
+    // What a state cut short adds: most likely its emulator is still writing it.
+    const QString stillWriting = QStringLiteral("; the emulator may still be writing it: try again in a moment");
 
     // FCEUX's own states, made up here (FceuxStates.h): every layer that can lie.
     {
@@ -387,10 +389,10 @@ void TestMoreFormats::damagedStatesAreRefused_data()
         const qsizetype stream = compressed.size() - 16;
         QTest::newRow("FCEUX: compressed size too large")
             << withU32(compressed, 12, quint32(stream + 1))
-            << fceux << QStringLiteral("the header gives %1 compressed bytes, the file holds %2").arg(stream + 1).arg(stream);
+            << fceux << QStringLiteral("the header gives %1 compressed bytes, the file holds %2").arg(stream + 1).arg(stream) + stillWriting;
         QTest::newRow("FCEUX: compressed file cut short")
             << compressed.left(compressed.size() - 1)
-            << fceux << QStringLiteral("the header gives %1 compressed bytes, the file holds %2").arg(stream).arg(stream - 1);
+            << fceux << QStringLiteral("the header gives %1 compressed bytes, the file holds %2").arg(stream).arg(stream - 1) + stillWriting;
         QTest::newRow("FCEUX: stream inflates to less than stated")
             << withU32(compressed, 4, quint32(size + 1))
             << fceux << QStringLiteral("the compressed data holds %1 bytes, not the stated %2").arg(size).arg(size + 1);
@@ -404,7 +406,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
             << fceux << QStringLiteral("the compressed data is damaged");
         QTest::newRow("FCEUX: stream cut short, sizes to match")
             << withU32(compressed.left(compressed.size() - 5), 12, quint32(stream - 5))
-            << fceux << QStringLiteral("the compressed data ends early");
+            << fceux << QStringLiteral("the compressed data ends early") + stillWriting;
         QTest::newRow("FCEUX: gigabytes stated") << withU32(compressed, 4, 0xF0000000u)
                                           << fceux << QStringLiteral("a stated size of 4026531840 bytes");
         QTest::newRow("FCEUX: a file over 8 MiB") << plainState(payload + QByteArray(8 * 1024 * 1024, '\0'))
@@ -499,9 +501,9 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("gzip: method damaged") << withByte(gzip, 2, 9) << mednafen << QStringLiteral("the gzip header is damaged");
     QTest::newRow("gzip: a flipped byte in the data") << withByte(gzip, 10, gzip[10] ^ 0x40) << mednafen
                                                       << QStringLiteral("the compressed data is damaged");
-    QTest::newRow("gzip: trailer cut short") << gzip.left(g - 1) << mednafen << QStringLiteral("the compressed data ends early");
-    QTest::newRow("gzip: no trailer") << gzip.left(g - 8) << mednafen << QStringLiteral("the compressed data ends early");
-    QTest::newRow("gzip: header only") << gzip.left(10) << mednafen << QStringLiteral("the compressed data ends early");
+    QTest::newRow("gzip: trailer cut short") << gzip.left(g - 1) << mednafen << QStringLiteral("the compressed data ends early") + stillWriting;
+    QTest::newRow("gzip: no trailer") << gzip.left(g - 8) << mednafen << QStringLiteral("the compressed data ends early") + stillWriting;
+    QTest::newRow("gzip: header only") << gzip.left(10) << mednafen << QStringLiteral("the compressed data ends early") + stillWriting;
     QTest::newRow("gzip: bytes after it") << gzip + QByteArray(2, '\0') << mednafen << QStringLiteral("2 bytes follow the compressed data");
     QTest::newRow("gzip: not Mednafen's") << gzipped("FCSX and so on") << mednafen
                                           << QStringLiteral("the gzip-compressed data is not a Mednafen save state");
@@ -525,16 +527,16 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("RZIP: chunk size too small") << withU32(rzip, 8, 4096) << retroArch
                                                 << QStringLiteral("RZIP chunk 1: the compressed data holds more than the stated 4096 bytes");
     QTest::newRow("RZIP: chunk larger than it is") << withU32(rzip, 20, 3343) << retroArch
-                                                   << QStringLiteral("RZIP chunk 1 runs past the end of the file");
+                                                   << QStringLiteral("RZIP chunk 1 runs past the end of the file") + stillWriting;
     QTest::newRow("RZIP: chunk looping") << withU32(rzip, 20, 0xFFFFFFFC) << retroArch
-                                         << QStringLiteral("RZIP chunk 1 runs past the end of the file");
+                                         << QStringLiteral("RZIP chunk 1 runs past the end of the file") + stillWriting;
     QTest::newRow("RZIP: chunk smaller than it is") << withU32(rzip, 20, 3341) << retroArch
-                                                    << QStringLiteral("RZIP chunk 1: the compressed data ends early");
+                                                    << QStringLiteral("RZIP chunk 1: the compressed data ends early") + stillWriting;
     QTest::newRow("RZIP: empty chunk") << withU32(rzip, 20, 0) << retroArch << QStringLiteral("RZIP chunk 1 is empty");
     QTest::newRow("RZIP: cut in a chunk header") << rzip.left(22) << retroArch
-                                                 << QStringLiteral("the header of RZIP chunk 1 is cut short at byte 20 of the file");
+                                                 << QStringLiteral("the header of RZIP chunk 1 is cut short at byte 20 of the file") + stillWriting;
     QTest::newRow("RZIP: cut in a chunk") << rzip.left(rzip.size() - 1) << retroArch
-                                          << QStringLiteral("RZIP chunk 1 runs past the end of the file");
+                                          << QStringLiteral("RZIP chunk 1 runs past the end of the file") + stillWriting;
     QTest::newRow("RZIP: bytes after the last chunk") << rzip + u32(0) << retroArch
                                                       << QStringLiteral("4 bytes follow the last RZIP chunk");
     QTest::newRow("RZIP: a flipped byte in the stream") << withByte(rzip, 24, rzip[24] ^ 0x01) << retroArch
@@ -549,7 +551,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
         << unevenChunks << retroArch << QStringLiteral("RZIP chunk 2: the compressed data holds 4095 bytes, not the stated 4096");
     const QByteArray fourChunks = rzipped(plain, 4096);
     QTest::newRow("RZIP: the last chunk missing") << fourChunks.left(fourChunks.size() - 4 - zlibStream(plain.mid(12288), 6).size())
-                                                  << retroArch << QStringLiteral("the header of RZIP chunk 4 is cut short at byte 5688 of the file");
+                                                  << retroArch << QStringLiteral("the header of RZIP chunk 4 is cut short at byte 5688 of the file") + stillWriting;
     QTest::newRow("RZIP: not a state") << rzipped("hello") << retroArch
                                        << QStringLiteral("the RZIP-compressed state holds the data of a core that "
                                                          "Quillborne does not serve; it serves Nestopia, FCEUmm and Mesen");
@@ -628,10 +630,10 @@ void TestMoreFormats::damagedStatesAreRefused_data()
         << nestopiaData(chunk("RAM", '\x01' + zlibStream(nestopiaRam() + "x", 9)), workRamChunk) << nestopia
         << QStringLiteral("chunk RAM: the compressed data holds more than the stated 2048 bytes");
     QTest::newRow("Nestopia: compressed RAM, no stream") << nestopiaData(chunk("RAM", "\x01"), workRamChunk) << nestopia
-                                                         << QStringLiteral("chunk RAM: the compressed data ends early");
+                                                         << QStringLiteral("chunk RAM: the compressed data ends early") + stillWriting;
     QTest::newRow("Nestopia: compressed RAM cut short")
         << nestopiaData(chunk("RAM", '\x01' + stream.left(stream.size() - 1)), workRamChunk) << nestopia
-        << QStringLiteral("chunk RAM: the compressed data ends early");
+        << QStringLiteral("chunk RAM: the compressed data ends early") + stillWriting;
     QTest::newRow("Nestopia: bytes after a compressed RAM")
         << nestopiaData(chunk("RAM", '\x01' + stream + "xy"), workRamChunk) << nestopia
         << QStringLiteral("chunk RAM: 2 bytes follow the compressed data");
@@ -748,13 +750,13 @@ void TestMoreFormats::damagedStatesAreRefused_data()
     QTest::newRow("Mesen 2: cut in the data's sizes") << mss.left(199) << mesen2Name
                                                       << QStringLiteral("the console's data header is cut short at byte 192 of the file");
     QTest::newRow("Mesen 2: cut before the stream") << mss.left(200) << mesen2Name
-                                                    << QStringLiteral("the header gives 10518 compressed bytes, the file holds 0");
+                                                    << QStringLiteral("the header gives 10518 compressed bytes, the file holds 0") + stillWriting;
     QTest::newRow("Mesen 2: cut in the stream") << mss.left(m - 1) << mesen2Name
-                                                << QStringLiteral("the header gives 10518 compressed bytes, the file holds 10517");
+                                                << QStringLiteral("the header gives 10518 compressed bytes, the file holds 10517") + stillWriting;
     QTest::newRow("Mesen 2: bytes after the stream") << mss + "x" << mesen2Name
                                                      << QStringLiteral("the header gives 10518 compressed bytes, the file holds 10519");
     QTest::newRow("Mesen 2: compressed size too large") << withU32(mss, 196, 10519) << mesen2Name
-                                                        << QStringLiteral("the header gives 10519 compressed bytes, the file holds 10518");
+                                                        << QStringLiteral("the header gives 10519 compressed bytes, the file holds 10518") + stillWriting;
     QTest::newRow("Mesen 2: size too large") << withU32(mss, 192, 23278) << mesen2Name
                                              << QStringLiteral("the compressed data holds 23277 bytes, not the stated 23278");
     QTest::newRow("Mesen 2: size too small") << withU32(mss, 192, 23276) << mesen2Name

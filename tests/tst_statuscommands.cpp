@@ -43,6 +43,7 @@ enum class Target {
     Missing, // no file of that name
     Fceux,   // a compressed FCEUX state with the example status; changes are to its decoded state
     Named,   // the example, in the working folder under the name "coins=3"
+    NamedNoField, // the example, in the working folder under the name "Level=2.ss0"
     MednafenOldMagic, // Mednafen's raw state of the test cartridge, with its older 16-byte magic
 };
 
@@ -164,6 +165,44 @@ void TestStatusCommands::commandLine_data()
     QTest::newRow("a word that names no field stays the file")
         << Target::Example << Changes{} << args({"--set", "lives=7", "FILE"}) << 0 << QByteArray() << QByteArray()
         << Changes{{1875, 7}};
+    QTest::newRow("a file whose name holds '=' but names no field")
+        << Target::NamedNoField << Changes{} << args({"--set", "lives=9", "Level=2.ss0"}) << 0 << QByteArray()
+        << QByteArray() << Changes{{1875, 9}};
+    QTest::newRow("a file whose name holds '=' but names no field, after several")
+        << Target::NamedNoField << Changes{} << args({"--set", "coins=1", "lives=9", "Level=2.ss0"}) << 0
+        << QByteArray() << QByteArray() << Changes{{1875, 9}, {14068, 1}};
+    // As players write the lists' entries.
+    QTest::newRow("the common spelling of Racoon")
+        << Target::Example << Changes{} << args({"--set", "suit=raccoon", "FILE"}) << 0 << QByteArray()
+        << QByteArray() << Changes{{1891, 3}};
+    QTest::newRow("the suit's whole text, commonly spelt, after a key in capitals")
+        << Target::Example << Changes{} << args({"--set", "Suit=Raccoon Suit", "FILE"}) << 0 << QByteArray()
+        << QByteArray() << Changes{{1891, 3}};
+    QTest::newRow("a start that fits one entry")
+        << Target::Example << Changes{} << args({"--set", "suit=tanooki", "FILE"}) << 0 << QByteArray()
+        << QByteArray() << Changes{{1891, 5}};
+    QTest::newRow("an entry's whole text before a longer one it starts")
+        << Target::Example << Changes{} << args({"--set", "item3=hammer", "FILE"}) << 0 << QByteArray()
+        << QByteArray() << Changes{{14036, 11}};
+    QTest::newRow("without the hyphen, and with a space for it")
+        << Target::Example << Changes{} << args({"--set", "item3=pwing", "item4=P Wing", "FILE"}) << 0
+        << QByteArray() << QByteArray() << Changes{{14036, 8}, {14037, 8}};
+    QTest::newRow("a start that fits two entries")
+        << Target::Example << Changes{} << args({"--set", "suit=f", "FILE"}) << 2 << QByteArray()
+        << QByteArray("quillborne: --set suit=f: 'f' fits more than one entry: Fire Suit, Frog Suit.\n")
+        << Changes{};
+    QTest::newRow("a typo in an entry")
+        << Target::Example << Changes{} << args({"--set", "item1=Hamer", "FILE"}) << 2 << QByteArray()
+        << "quillborne: --set item1=Hamer: item1 takes " + itemList
+            + " or a code from 0 to 13. Did you mean Hammer?\n"
+        << Changes{};
+    QTest::newRow("key and value as two words")
+        << Target::Example << Changes{} << args({"--set", "lives", "9", "FILE"}) << 2 << QByteArray()
+        << QByteArray("quillborne: --set lives 9: no value. Did you mean lives=9?\n") << Changes{};
+    QTest::newRow("key and entry as two words, after --expect")
+        << Target::Example << Changes{} << args({"--set", "lives=9", "--expect", "item1", "pwing", "FILE"}) << 2
+        << QByteArray() << QByteArray("quillborne: --expect item1 pwing: no value. Did you mean item1=pwing?\n")
+        << Changes{};
     QTest::newRow("set where the file holds a byte beyond the list")
         << Target::Example << Changes{{1891, 200}} << args({"--set", "suit=Mario", "FILE"}) << 0 << QByteArray()
         << QByteArray() << Changes{{1891, 0}};
@@ -179,17 +218,18 @@ void TestStatusCommands::commandLine_data()
     QTest::newRow("unknown key") << Target::Example << Changes{} << args({"--set", "life=3", "FILE"}) << 2
                                  << QByteArray()
                                  << QByteArray("quillborne: --set life=3: there is no field 'life'; the fields are "
-                                               "lives, suit, coins, card1 to card3, item1 to item28.\n")
+                                               "lives, suit, coins, card1 to card3, item1 to item28. "
+                                               "Did you mean lives?\n")
                                  << Changes{};
     QTest::newRow("a key that is only the start of a field's name")
         << Target::Example << Changes{} << args({"--set", "liv=3", "FILE"}) << 2 << QByteArray()
         << QByteArray("quillborne: --set liv=3: there is no field 'liv'; the fields are "
-                      "lives, suit, coins, card1 to card3, item1 to item28.\n")
+                      "lives, suit, coins, card1 to card3, item1 to item28. Did you mean lives?\n")
         << Changes{};
     QTest::newRow("a key with more after a field's name")
         << Target::Example << Changes{} << args({"--set", "lives2=3", "FILE"}) << 2 << QByteArray()
         << QByteArray("quillborne: --set lives2=3: there is no field 'lives2'; the fields are "
-                      "lives, suit, coins, card1 to card3, item1 to item28.\n")
+                      "lives, suit, coins, card1 to card3, item1 to item28. Did you mean lives?\n")
         << Changes{};
     QTest::newRow("100 lives") << Target::Example << Changes{} << args({"--set", "lives=100", "FILE"}) << 2
                                << QByteArray()
@@ -381,7 +421,8 @@ void TestStatusCommands::commandLine()
     SaveStateFixture fixture(target == Target::Short ? 2000 : 16 * 1024);
     QByteArray bytes = fixture.bytes();
     const bool readLocked = target == Target::PosixReadLocked || target == Target::OfdReadLocked;
-    if (target == Target::Example || target == Target::Locked || readLocked || target == Target::Named) {
+    const bool named = target == Target::Named || target == Target::NamedNoField;
+    if (target == Target::Example || target == Target::Locked || readLocked || named) {
         bytes = changed(exampleState(fixture), before);
         fixture.write(bytes);
     }
@@ -396,10 +437,11 @@ void TestStatusCommands::commandLine()
     }
     QString path = target == Target::Missing ? QDir(fixture.dir()).filePath(QStringLiteral("gone.ss0"))
                                              : fixture.path();
-    if (target == Target::Named) {
-        const QString named = QDir(fixture.dir()).filePath(QStringLiteral("coins=3"));
-        QVERIFY(QFile::rename(path, named));
-        path = named;
+    if (named) {
+        const QString name = QDir(fixture.dir()).filePath(
+            target == Target::Named ? QStringLiteral("coins=3") : QStringLiteral("Level=2.ss0"));
+        QVERIFY(QFile::rename(path, name));
+        path = name;
     }
     for (QString &argument : arguments)
         argument.replace(QStringLiteral("FILE"), path);
@@ -431,7 +473,7 @@ void TestStatusCommands::commandLine()
     if (target == Target::Missing) {
         QVERIFY(!QFile::exists(path));
         QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files), QStringList{QStringLiteral("Super Mario Bros 3.ss0")});
-    } else if (target == Target::Named) {
+    } else if (named) {
         QCOMPARE(readAll(path), changed(bytes, after));
     } else if (target == Target::Fceux && !after.isEmpty()) {
         const QByteArray written = fixture.bytes();
@@ -474,11 +516,11 @@ void TestStatusCommands::whatIsNoStateOfTheGame_data()
                                "damaged one, which Quillborne does not edit";
 
     QTest::newRow("zip: set") << zip << set << 1 << QByteArray()
-                              << QByteArray("it is a zip archive (a BizHawk save state?), not a save state "
+                              << QByteArray("it is a zip archive (a zipped ROM, or a BizHawk save state?), not a save state "
                                             "Quillborne can edit")
                               << Changes{};
     QTest::newRow("zip: format") << zip << format << 1 << QByteArray()
-                                 << QByteArray("it is a zip archive (a BizHawk save state?), not a save state "
+                                 << QByteArray("it is a zip archive (a zipped ROM, or a BizHawk save state?), not a save state "
                                                "Quillborne can edit")
                                  << Changes{};
     QTest::newRow("ROM of its header's length: set")
@@ -862,14 +904,17 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
         "  item1 to item28       None, Mushroom, Flower, Leaf, Frog, Tanooki, Hammer\n"
         "                        Suit, Cloud, P-Wing, Star, Anchor, Hammer, Whistle,\n"
         "                        Music Box or a code from 0 to 13.\n"
-        "--expect also takes any number from 0 to 255, as --print shows it.\n",
+        "--expect also takes any number from 0 to 255, as --print shows it.\n"
+        "An entry may be written in any case and without its spaces and hyphens\n"
+        "(pwing), by a start that fits it alone (suit=tanooki), and as Raccoon.\n",
         "Edits the player status in Super Mario Bros 3 save states of NESten, FCEUX, Mednafen, RetroArch, "
         "Nestopia, Mesen and Mesen 2.\n",
         "Save states, each told by its content, whatever its name:\n"
         "  NESten                *.ss0 to *.ss9\n"
-        "  FCEUX                 *.fc0 to *.fc9\n"
+        "  FCEUX                 *.fc0 to *.fc9, *.fcs\n"
         "  Mednafen              *.mc0 to *.mc9, *.mca\n"
-        "  RetroArch             *.state, *.state1 to *.state9, *.state.auto\n"
+        "  RetroArch             *.state, *.state1 to *.state9, *.state10 to *.state99,\n"
+        "                        *.state.auto\n"
         "  Nestopia              *.nst\n"
         "  Mesen                 *.mst\n"
         "  Mesen 2               *.mss\n",

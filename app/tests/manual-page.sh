@@ -45,8 +45,8 @@ flat_has() {
     grep -Fq -- "$1" "$work/flat.txt" || fail "no '$1' in the page"
 }
 flat_has 'save states of NESten, FCEUX, Mednafen, RetroArch, Nestopia, Mesen and Mesen 2.'
-flat_has 'NESten *.ss0 to *.ss9 FCEUX *.fc0 to *.fc9 Mednafen *.mc0 to *.mc9, *.mca'
-flat_has 'RetroArch *.state, *.state1 to *.state9, *.state.auto Nestopia *.nst Mesen *.mst Mesen 2 *.mss'
+flat_has 'NESten *.ss0 to *.ss9 FCEUX *.fc0 to *.fc9, *.fcs Mednafen *.mc0 to *.mc9, *.mca'
+flat_has 'RetroArch *.state, *.state1 to *.state9, *.state10 to *.state99, *.state.auto Nestopia *.nst Mesen *.mst Mesen 2 *.mss'
 
 [ $failed -eq 0 ] || { echo "--- the page as read:"; cat "$work/page.txt"; }
 exit $failed

@@ -1,9 +1,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # QUILLBORNE_EXTENSIONS: the extensions the program serves (".fc0" ...), from the
 # patterns() each format in state/formats/ gives. A cross build cannot run the
-# program to ask it, so the patterns are read from the source, and a bracket of
-# digits ("*.fc[0-9]") stands for each of them. Windows' "Open with" takes exact
-# extensions only.
+# program to ask it, so the patterns are read from the source, and each bracket
+# of digits ("*.fc[0-9]", "*.state[1-9][0-9]") stands for each of them. Windows'
+# "Open with" takes exact extensions only, and only the last: a name of two
+# ("*.state.auto") would register ".auto", which many programs use, and is left out.
 file(GLOB formats ${PROJECT_SOURCE_DIR}/state/formats/*Format.cpp)
 set(QUILLBORNE_EXTENSIONS)
 foreach(format IN LISTS formats)
@@ -11,18 +12,40 @@ foreach(format IN LISTS formats)
     if(NOT source MATCHES "patterns\\(\\) const override[^;]*;")
         continue()
     endif()
-    string(REGEX MATCHALL "QStringLiteral\\(\"\\*(\\.[A-Za-z0-9_.]+(\\[[0-9]-[0-9]\\])?)\"\\)" patterns
+    string(REGEX MATCHALL "QStringLiteral\\(\"\\*(\\.[A-Za-z0-9_.]+(\\[[0-9]-[0-9]\\])*)\"\\)" patterns
         "${CMAKE_MATCH_0}")
     foreach(pattern IN LISTS patterns)
         string(REGEX REPLACE "QStringLiteral\\(\"\\*(.*)\"\\)" "\\1" pattern "${pattern}")
-        if(pattern MATCHES "^(.*)\\[([0-9])-([0-9])\\]$")
-            set(stem ${CMAKE_MATCH_1})
-            foreach(digit RANGE ${CMAKE_MATCH_2} ${CMAKE_MATCH_3})
-                list(APPEND QUILLBORNE_EXTENSIONS ${stem}${digit})
-            endforeach()
-        else()
-            list(APPEND QUILLBORNE_EXTENSIONS ${pattern})
+        if(pattern MATCHES "^\\.[^.]*\\.")
+            continue()
         endif()
+        # One bracket at a time, from the left: every name so far with each digit.
+        set(names)
+        set(expanded FALSE)
+        while(pattern MATCHES "^([^[]*)\\[([0-9])-([0-9])\\](.*)$")
+            set(before ${CMAKE_MATCH_1})
+            set(first ${CMAKE_MATCH_2})
+            set(last ${CMAKE_MATCH_3})
+            set(pattern ${CMAKE_MATCH_4})
+            set(stems ${before})
+            if(expanded)
+                set(stems ${names})
+                list(TRANSFORM stems APPEND "${before}")
+            endif()
+            set(names)
+            foreach(stem IN LISTS stems)
+                foreach(digit RANGE ${first} ${last})
+                    list(APPEND names "${stem}${digit}")
+                endforeach()
+            endforeach()
+            set(expanded TRUE)
+        endwhile()
+        if(expanded)
+            list(TRANSFORM names APPEND "${pattern}")
+        else()
+            set(names ${pattern})
+        endif()
+        list(APPEND QUILLBORNE_EXTENSIONS ${names})
     endforeach()
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${format})
 endforeach()

@@ -36,9 +36,11 @@ check 'LAST.SS9' application/x-nesten-save-state
 check 'no digit.ss' text/x-scheme
 check 'two digits.ss10' application/octet-stream
 check 'subtitles.ssa' text/x-ssa
-# FCEUX's slots by name, and its states by their first bytes whatever the name.
+# FCEUX's slots and its "Save State As" names, and its states by their first
+# bytes whatever the name.
 check 'Super Mario Bros 3.fc0' application/x-fceux-save-state
 check 'world 8.fc9' application/x-fceux-save-state
+check 'Super Mario Bros 3-resume.fcs' application/x-fceux-save-state
 check 'renamed state' application/x-fceux-save-state FCSX
 check 'older state' application/x-fceux-save-state FCS
 check 'no digit.fc' application/octet-stream
@@ -55,6 +57,8 @@ check 'just gzip.gz' application/gzip '\037\213\010'
 check 'Super Mario Bros 3.state' application/x-retroarch-save-state
 check 'Super Mario Bros 3.state1' application/x-retroarch-save-state
 check 'Super Mario Bros 3.state9' application/x-retroarch-save-state
+check 'Super Mario Bros 3.state10' application/x-retroarch-save-state
+check 'Super Mario Bros 3.state99' application/x-retroarch-save-state
 check 'Super Mario Bros 3.state.auto' application/x-retroarch-save-state
 check 'Super Mario Bros 3.state1.png' image/png '\211PNG\r\n\032\n'
 check 'renamed RetroArch state' application/x-retroarch-save-state RASTATE

@@ -61,7 +61,9 @@ class FceuxFormat : public SaveFormat
 {
 public:
     QString name() const override { return QStringLiteral("FCEUX"); }
-    QStringList patterns() const override { return {QStringLiteral("*.fc[0-9]")}; }
+    // The numbered slots, and the names of "Save State As" (FCEUX 2.6's own
+    // "-resume.fcs" among them).
+    QStringList patterns() const override { return {QStringLiteral("*.fc[0-9]"), QStringLiteral("*.fcs")}; }
     // "FCSX", and the older "FCS" with its version byte.
     std::vector<QByteArray> signatures() const override { return {QByteArrayLiteral("FCS")}; }
 
@@ -80,9 +82,12 @@ public:
             state.inPlaceAt = HeaderSize;
             state.form = QStringLiteral("uncompressed");
         } else {
-            if (compressed != stored)
-                throw FormatError(QStringLiteral("the header gives %1 compressed bytes, the file holds %2")
-                                      .arg(compressed).arg(stored));
+            if (compressed != stored) {
+                const QString why = QStringLiteral("the header gives %1 compressed bytes, the file holds %2")
+                                        .arg(compressed)
+                                        .arg(stored);
+                throw FormatError(stored < compressed ? Zlib::endsEarly(why) : why);
+            }
             state.bytes = Zlib::inflateExactly(QByteArrayView(file).sliced(HeaderSize), size);
             state.form = QStringLiteral("compressed");
         }

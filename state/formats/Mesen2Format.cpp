@@ -133,9 +133,12 @@ public:
             r.need(8, QStringLiteral("the console's data header"));
             const qint64 size = r.u32();
             const qint64 stored = r.u32();
-            if (stored != r.left())
-                throw FormatError(QStringLiteral("the header gives %1 compressed bytes, the file holds %2")
-                                      .arg(stored).arg(r.left()));
+            if (stored != r.left()) {
+                const QString why = QStringLiteral("the header gives %1 compressed bytes, the file holds %2")
+                                        .arg(stored)
+                                        .arg(r.left());
+                throw FormatError(r.left() < stored ? Zlib::endsEarly(why) : why);
+            }
             state.bytes = Zlib::inflateExactly(r.bytes(stored), size);
             state.form = QStringLiteral("compressed");
         } else {

@@ -38,8 +38,8 @@ qint64 romSize(const QByteArray &head)
 QString KindOfOtherFile(const QByteArray &head, qint64 size)
 {
     static const Kind kinds[] = {
-        {QByteArray("PK\x03\x04", 4), "a zip archive (a BizHawk save state?)"},
-        {QByteArray("PK\x05\x06", 4), "a zip archive (a BizHawk save state?)"},
+        {QByteArray("PK\x03\x04", 4), "a zip archive (a zipped ROM, or a BizHawk save state?)"},
+        {QByteArray("PK\x05\x06", 4), "a zip archive (a zipped ROM, or a BizHawk save state?)"},
         {QByteArray("7z\xbc\xaf\x27\x1c", 6), "a 7z archive"},
         {QByteArray("\xfd" "7zXZ\x00", 6), "an xz-compressed file"},
         {QByteArray("\x28\xb5\x2f\xfd", 4), "a zstd-compressed file"},

@@ -56,11 +56,24 @@ QByteArray unrzip(const QByteArray &file)
     out.reserve(static_cast<qsizetype>(total));
     for (int number = 1; quint64(out.size()) < total; ++number) {
         const QString name = QStringLiteral("RZIP chunk %1").arg(number);
-        rzip.need(4, QStringLiteral("the header of %1").arg(name));
+        // The file ends in a chunk's header or its data, as it does while
+        // RetroArch is still writing it.
+        const auto cutShort = [](const FormatError &error) { return FormatError(Zlib::endsEarly(error.why())); };
+        try {
+            rzip.need(4, QStringLiteral("the header of %1").arg(name));
+        } catch (const FormatError &error) {
+            throw cutShort(error);
+        }
         const qint64 stored = rzip.u32();
         if (stored == 0)
             throw FormatError(QStringLiteral("%1 is empty").arg(name));
-        ByteReader chunk = rzip.child(stored, name);
+        ByteReader chunk = [&] {
+            try {
+                return rzip.child(stored, name);
+            } catch (const FormatError &error) {
+                throw cutShort(error);
+            }
+        }();
         const qint64 expected = std::min<qint64>(chunkSize, static_cast<qint64>(total) - out.size());
         try {
             out += Zlib::inflateExactly(chunk.bytes(stored), expected);
@@ -161,10 +174,11 @@ class RetroArchFormat : public SaveFormat
 {
 public:
     QString name() const override { return QStringLiteral("RetroArch"); }
-    // Slot 0, the numbered slots and the state it saves when a game ends.
+    // Slot 0, the numbered slots (up to 99) and the state it saves when a game ends.
     QStringList patterns() const override
     {
-        return {QStringLiteral("*.state"), QStringLiteral("*.state[1-9]"), QStringLiteral("*.state.auto")};
+        return {QStringLiteral("*.state"), QStringLiteral("*.state[1-9]"), QStringLiteral("*.state[1-9][0-9]"),
+                QStringLiteral("*.state.auto")};
     }
     std::vector<QByteArray> signatures() const override { return {RastateMagic, RzipSignature}; }
 

@@ -49,7 +49,7 @@ QByteArray inflateExactly(QByteArrayView data, qint64 size)
     if (status == Z_DATA_ERROR || status == Z_NEED_DICT)
         throw FormatError(QStringLiteral("the compressed data is damaged"));
     if (status != Z_STREAM_END)
-        throw FormatError(QStringLiteral("the compressed data ends early"));
+        throw FormatError(endsEarly(QStringLiteral("the compressed data ends early")));
     if (produced != static_cast<uLong>(size))
         throw FormatError(QStringLiteral("the compressed data holds %1 bytes, not the stated %2").arg(produced).arg(size));
     if (left != 0)
@@ -106,7 +106,7 @@ QByteArray gunzip(QByteArrayView data, qint64 limit)
         throw FormatError(QStringLiteral("the compressed data is damaged"));
     }
     if (status != Z_STREAM_END)
-        throw FormatError(QStringLiteral("the compressed data ends early"));
+        throw FormatError(endsEarly(QStringLiteral("the compressed data ends early")));
     if (left != 0)
         throw FormatError(QStringLiteral("%1 bytes follow the compressed data").arg(left));
     out.truncate(produced);

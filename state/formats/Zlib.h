@@ -2,10 +2,19 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 // zlib streams, as the emulators write them with zlib's own calls. Failures are
 // FormatErrors.
 namespace Zlib {
+
+// what, said of a compressed state that ends before its data does: the emulator
+// may not have finished writing it, which a player meets more often than a
+// broken file, and a moment later it is whole.
+inline QString endsEarly(const QString &what)
+{
+    return what + QStringLiteral("; the emulator may still be writing it: try again in a moment");
+}
 
 // The one zlib stream that is all of data, inflated: it must come to exactly size
 // bytes, and end where data ends.
