@@ -982,13 +982,17 @@ void TestMoreFormats::compressedStatesAreReplacedWhole()
         entries.prepend(QStringLiteral("link.state"));
     }
 
-    StatusFile pass(name);
-    const std::vector<int> found = pass.checkWritable({&fieldNamed(QStringLiteral("Lives")), &fieldNamed(QStringLiteral("Item 3"))});
-    QCOMPARE(found, (std::vector<int>{5, 2}));
-    pass.write(fieldNamed(QStringLiteral("Lives")), 9);
-    pass.write(fieldNamed(QStringLiteral("Item 3")), 8);
-    pass.finish();
-    QCOMPARE(pass.format(), format);
+    {
+        StatusFile pass(name);
+        const std::vector<int> found
+            = pass.checkWritable({&fieldNamed(QStringLiteral("Lives")), &fieldNamed(QStringLiteral("Item 3"))});
+        QCOMPARE(found, (std::vector<int>{5, 2}));
+        pass.write(fieldNamed(QStringLiteral("Lives")), 9);
+        pass.write(fieldNamed(QStringLiteral("Item 3")), 8);
+        pass.finish();
+        QCOMPARE(pass.format(), format);
+        QCOMPARE(pass.read(fieldNamed(QStringLiteral("Lives"))), 9);
+    }
 
     QCOMPARE(state.bytes(), expected);
 #ifdef Q_OS_UNIX // Windows' attributes: tests/windows
@@ -998,8 +1002,9 @@ void TestMoreFormats::compressedStatesAreReplacedWhole()
 #endif
     if (throughLink)
         QCOMPARE(QFileInfo(name).symLinkTarget(), state.path());
+    // Once the pass is over: on Windows the file replaced goes with the pass's
+    // last handle on it.
     QCOMPARE(folderEntries(state.dir()), entries);
-    QCOMPARE(pass.read(fieldNamed(QStringLiteral("Lives"))), 9);
 }
 
 void TestMoreFormats::uncompressedStatesArePatchedInPlace_data()

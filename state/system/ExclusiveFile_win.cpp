@@ -397,6 +397,7 @@ Replacement ReplaceWhole(const QString &target, const QByteArray &content, const
         if (!kept)
             return putBack(Replacement::Stopped);
     }
+    // The pass's handle on it keeps its name until the pass is over.
     ::DeleteFileW(wide(replaced));
     return Replacement::Done;
 }

@@ -181,13 +181,16 @@ void TestWindowsFiles::compressedStateUnderNonAsciiNameIsReplacedWhole()
     const DWORD attributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
     QVERIFY(::SetFileAttributesW(wide(state.path()), attributes));
 
-    StatusFile pass(state.path());
-    QCOMPARE(pass.checkWritable({&fieldNamed(QStringLiteral("Lives")), &fieldNamed(QStringLiteral("Item 3"))}),
-             (std::vector<int>{5, 2}));
-    pass.write(fieldNamed(QStringLiteral("Lives")), 9);
-    pass.write(fieldNamed(QStringLiteral("Item 3")), 8);
-    pass.finish();
-    QCOMPARE(pass.format(), QStringLiteral("FCEUX, compressed"));
+    {
+        StatusFile pass(state.path());
+        QCOMPARE(pass.checkWritable({&fieldNamed(QStringLiteral("Lives")), &fieldNamed(QStringLiteral("Item 3"))}),
+                 (std::vector<int>{5, 2}));
+        pass.write(fieldNamed(QStringLiteral("Lives")), 9);
+        pass.write(fieldNamed(QStringLiteral("Item 3")), 8);
+        pass.finish();
+        QCOMPARE(pass.format(), QStringLiteral("FCEUX, compressed"));
+        QCOMPARE(pass.read(fieldNamed(QStringLiteral("Lives"))), 9);
+    }
 
     const QByteArray file = state.bytes();
     QByteArray expected = payload;
@@ -197,8 +200,8 @@ void TestWindowsFiles::compressedStateUnderNonAsciiNameIsReplacedWhole()
     QCOMPARE(Fceux::u32At(file, 12), quint32(file.size() - 16));
     QCOMPARE(Fceux::inflated(file.mid(16), payload.size()), expected);
     QCOMPARE(::GetFileAttributesW(wide(state.path())), attributes);
+    // Once the pass is over, whose last handle on the file replaced takes it away.
     QCOMPARE(folderEntries(state.dir()), QStringList{name});
-    QCOMPARE(pass.read(fieldNamed(QStringLiteral("Lives"))), 9);
 }
 
 int main(int argc, char *argv[])
