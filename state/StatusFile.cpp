@@ -51,9 +51,10 @@ void StatusFile::survey(PassFile::Open &file)
     m_format = nullptr;
     m_state.reset();
     const QByteArray head = file.bytes(SaveFormat::HeadSize);
-    const SaveFormat &format = FormatOf(head);
+    const Recognition seen = Recognise(head);
+    const SaveFormat &format = *seen.format;
     const FileLook look = file.look();
-    const QString refusal = format.refusalOf(head, look.size);
+    const QString refusal = format.refusalOf(head, look.size, seen.nearly);
     if (!refusal.isEmpty())
         throw EReadError(QStringLiteral("Cannot read file %1: %2").arg(fileName(), refusal));
     if (format.fixedLayout()) {

@@ -63,7 +63,11 @@ public:
     QString name() const override { return QStringLiteral("FCEUX"); }
     QStringList patterns() const override { return {QStringLiteral("*.fc[0-9]")}; }
     // "FCSX", and the older "FCS" with its version byte.
-    std::vector<QByteArray> signatures() const override { return {QByteArrayLiteral("FCS")}; }
+    const std::vector<QByteArray> &signatures() const override
+    {
+        static const std::vector<QByteArray> signatures = {QByteArrayLiteral("FCS")};
+        return signatures;
+    }
 
     Decoded decode(const QByteArray &file) const override
     {

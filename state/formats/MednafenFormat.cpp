@@ -22,9 +22,11 @@ constexpr quint32 BigEndianFlag = 0x80000000u;
 constexpr quint32 OldestVersion = 0x900; // as Mednafen checks
 constexpr int GzipLevel = 6;             // Mednafen's default
 
+const QByteArray GzipMagic("\x1f\x8b");
+
 bool isGzip(const QByteArray &head)
 {
-    return head.startsWith("\x1f\x8b");
+    return head.startsWith(GzipMagic);
 }
 
 // A name as Mednafen compares it: up to its first NUL.
@@ -83,20 +85,30 @@ public:
     QStringList patterns() const override { return {QStringLiteral("*.mc[0-9]"), QStringLiteral("*.mca")}; }
     // The older magic is as long as the head: a shorter look takes such a state
     // for a NESten one.
-    std::vector<QByteArray> signatures() const override
+    const std::vector<QByteArray> &signatures() const override
     {
-        return {QByteArrayLiteral("MDFNSVST"), QByteArrayLiteral("MEDNAFENSVESTATE")};
+        static const std::vector<QByteArray> signatures = {QByteArrayLiteral("MDFNSVST"),
+                                                           QByteArrayLiteral("MEDNAFENSVESTATE")};
+        return signatures;
     }
 
     // Mednafen reads its states through zlib's gzread(), which takes gzip and raw
     // files alike; gzip's own signature is no one format's.
-    bool claims(const QByteArray &head) const override { return isGzip(head) || SaveFormat::claims(head); }
+    const std::vector<QByteArray> &starts() const override
+    {
+        static const std::vector<QByteArray> starts = [this] {
+            std::vector<QByteArray> all = signatures();
+            all.push_back(GzipMagic);
+            return all;
+        }();
+        return starts;
+    }
 
     Decoded decode(const QByteArray &file) const override
     {
         const bool compressed = isGzip(file);
         QByteArray bytes = compressed ? Zlib::gunzip(file, MaxStateSize) : file;
-        if (compressed && !SaveFormat::claims(bytes))
+        if (compressed && !StartsWithOne(bytes, signatures()))
             throw FormatError(QStringLiteral("the gzip-compressed data is not a Mednafen save state"));
         Decoded state;
         state.layout = walk(bytes);

@@ -120,7 +120,11 @@ public:
     QString name() const override { return QStringLiteral("Mesen 2"); }
 
     QStringList patterns() const override { return {QStringLiteral("*.mss")}; }
-    std::vector<QByteArray> signatures() const override { return {QByteArrayLiteral("MSS")}; }
+    const std::vector<QByteArray> &signatures() const override
+    {
+        static const std::vector<QByteArray> signatures = {QByteArrayLiteral("MSS")};
+        return signatures;
+    }
 
     Decoded decode(const QByteArray &file) const override
     {

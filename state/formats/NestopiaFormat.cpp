@@ -12,7 +12,11 @@ class NestopiaFormat : public SaveFormat
 public:
     QString name() const override { return QStringLiteral("Nestopia"); }
     QStringList patterns() const override { return {QStringLiteral("*.nst")}; }
-    std::vector<QByteArray> signatures() const override { return {Nestopia::Signature}; }
+    const std::vector<QByteArray> &signatures() const override
+    {
+        static const std::vector<QByteArray> signatures = {Nestopia::Signature};
+        return signatures;
+    }
 
     Decoded decode(const QByteArray &file) const override
     {

@@ -166,7 +166,11 @@ public:
     {
         return {QStringLiteral("*.state"), QStringLiteral("*.state[1-9]"), QStringLiteral("*.state.auto")};
     }
-    std::vector<QByteArray> signatures() const override { return {RastateMagic, RzipSignature}; }
+    const std::vector<QByteArray> &signatures() const override
+    {
+        static const std::vector<QByteArray> signatures = {RastateMagic, RzipSignature};
+        return signatures;
+    }
 
     // RZIP and RASTATE's blocks taken off, the core's data is decoded by its own
     // format; the state is patched in place only where no layer is compressed.

@@ -71,14 +71,20 @@ public:
     virtual QStringList patterns() const = 0;
 
     // What a file of this format, and of no other, starts with. NESten's states
-    // have nothing of the kind.
-    virtual std::vector<QByteArray> signatures() const { return {}; }
+    // have nothing of the kind. Made once: recognition reads them at every pass.
+    virtual const std::vector<QByteArray> &signatures() const;
 
-    // Whether a file that starts with head is this format's: by default, whether it
-    // starts with a signature. head holds the first HeadSize bytes, or the whole of
+    // Every start of a file this format claims: by default its signatures. A
+    // format whose emulator also reads a container that is no one format's (gzip)
+    // adds that container's. NESten's, which claims what no other format does, has none.
+    virtual const std::vector<QByteArray> &starts() const { return signatures(); }
+
+    // Whether a file that starts with head is this format's: whether it begins
+    // with one of starts(). head holds the first HeadSize bytes, or the whole of
     // a shorter file.
     static constexpr int HeadSize = 16;
-    virtual bool claims(const QByteArray &head) const;
+    bool claims(const QByteArray &head) const { return StartsWithOne(head, starts()); }
+    static bool StartsWithOne(const QByteArray &head, const std::vector<QByteArray> &starts);
 
     // A format whose layout is the same in every file gives it here; the pass then
     // moves single bytes and never reads the whole file.
@@ -89,12 +95,15 @@ public:
     virtual QString refusal() const { return QString(); }
 
     // Why a file this format claims is none that the program may edit, as "it is
-    // a zip archive, not ..."; empty when it may be. size is the file's length.
-    // decode() and encode() are never called for a file refused here.
-    virtual QString refusalOf(const QByteArray &head, qint64 size) const
+    // a zip archive, not ..."; empty when it may be. size is the file's length;
+    // nearly, the format that would claim head were one bit of it flipped, or none
+    // (Recognise() found both in one look). decode() and encode() are never called
+    // for a file refused here.
+    virtual QString refusalOf(const QByteArray &head, qint64 size, const SaveFormat *nearly) const
     {
         Q_UNUSED(head)
         Q_UNUSED(size)
+        Q_UNUSED(nearly)
         return refusal();
     }
 
