@@ -46,8 +46,7 @@ Layout walk(const QByteArray &payload)
         while (!section.atEnd()) {
             section.need(8, QStringLiteral("a chunk header"));
             const QByteArrayView name = section.bytes(4);
-            const QString shown = printable(name);
-            const ByteReader chunk = section.child(section.u32(), QStringLiteral("chunk %1").arg(shown));
+            const ByteReader chunk = section.child(section.u32(), QStringLiteral("chunk"), name);
             if (type == CpuSection && name == QByteArrayView("RAM\0", 4))
                 ram.found(chunk.pos(), chunk.left());
             if (type == MapperSection && name == "WRAM")

@@ -58,7 +58,7 @@ Layout walk(const QByteArray &bytes)
     while (!state.atEnd()) {
         state.need(SectionHeader, QStringLiteral("a section header"));
         const QByteArrayView name = nameOf(state.bytes(32));
-        ByteReader section = state.child(state.u32(), QStringLiteral("section %1").arg(printable(name)));
+        ByteReader section = state.child(state.u32(), QStringLiteral("section"), name);
         // Mednafen refuses a state that has one twice.
         if (!sections.insert(name.toByteArray()).second)
             throw FormatError(QStringLiteral("two %1 sections").arg(printable(name)));
@@ -67,7 +67,7 @@ Layout walk(const QByteArray &bytes)
             section.need(1 + nameLength + 4, QStringLiteral("a variable header"));
             section.skip(1);
             const QByteArrayView variable = nameOf(section.bytes(nameLength));
-            const ByteReader data = section.child(section.u32(), QStringLiteral("variable %1").arg(printable(variable)));
+            const ByteReader data = section.child(section.u32(), QStringLiteral("variable"), variable);
             if (name == "CPU" && variable == "RAM")
                 ram.found(data.pos(), data.left());
             if (name == "MAPR" && variable == "WRAM")

@@ -113,7 +113,7 @@ Core walkBlocks(const QByteArray &bytes)
         const QByteArrayView tag = state.bytes(4);
         const qint64 size = state.u32();
         // The padding is the block's: it must lie in the state too.
-        const ByteReader block = state.child(padded(size), QStringLiteral("block %1").arg(printable(tag)));
+        const ByteReader block = state.child(padded(size), QStringLiteral("block"), tag);
         if (tag == "MEM ") {
             if (core)
                 throw FormatError(QStringLiteral("two MEM blocks"));
