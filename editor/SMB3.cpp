@@ -115,7 +115,7 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     // then one for each other format read.
     QString filter = QStringLiteral("NESten Save State (*.ss*)|*.ss*|");
     for (const SaveFormat *format : SaveFormats()) {
-        if (format != &NestenStates() && format->refusal().isEmpty())
+        if (format != &NestenStates())
             filter += QStringLiteral("%1 Save State|%2|").arg(format->name(), format->patterns().join(QLatin1Char(' ')));
     }
     cdcLoadSTA->SetFilter(filter + QStringLiteral("All files (*)|*"));

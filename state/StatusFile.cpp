@@ -20,9 +20,9 @@ QString StatusFile::format() const
 {
     if (!m_format)
         return QString();
-    if (!m_state || m_state->form.isEmpty())
+    if (!m_state)
         return m_format->name();
-    return QStringLiteral("%1, %2").arg(m_format->name(), m_state->form);
+    return QStringLiteral("%1, %2").arg(m_format->name(), m_state->form());
 }
 
 qint64 StatusFile::fixedOffset(const Status::Field &field) const

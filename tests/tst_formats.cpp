@@ -95,7 +95,7 @@ void TestFormats::fceuxStatesAreWalked()
     QCOMPARE(state.layout.consoleRam, consoleRam);
     QCOMPARE(state.layout.workRam, workRam);
     QCOMPARE(state.inPlaceAt.value_or(-1), inPlaceAt);
-    QCOMPARE(state.form, form);
+    QCOMPARE(state.form(), form);
     QCOMPARE(state.bytes.mid(consoleRam, 0x800), Fceux::consoleRam());
     QCOMPARE(state.bytes.mid(workRam, 0x2000), Fceux::workRam());
 }

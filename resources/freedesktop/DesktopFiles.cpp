@@ -2,7 +2,7 @@
 // Usage: desktop_files TEMPLATE OUTPUT
 // Writes TEMPLATE to OUTPUT with what the desktop learns of the save-state formats
 // filled in from the program's own list, so that the desktop entry, the metainfo
-// and the file types name every format the program reads and none it refuses.
+// and the file types name every format the program reads.
 #include "formats/SaveFormats.h"
 
 #include <QFile>
@@ -13,16 +13,6 @@
 #include <cstdio>
 
 namespace {
-
-std::vector<const SaveFormat *> served()
-{
-    std::vector<const SaveFormat *> formats;
-    for (const SaveFormat *format : SaveFormats()) {
-        if (format->refusal().isEmpty())
-            formats.push_back(format);
-    }
-    return formats;
-}
 
 // "Mesen 2" is application/x-mesen2-save-state.
 QString typeOf(const SaveFormat &format)
@@ -52,7 +42,7 @@ QString escapedMagic(const QByteArray &bytes)
 QString mimeTypes()
 {
     QString xml;
-    for (const SaveFormat *format : served()) {
+    for (const SaveFormat *format : SaveFormats()) {
         xml += QStringLiteral("  <mime-type type=\"%1\">\n").arg(typeOf(*format));
         xml += QStringLiteral("    <comment>%1 save state</comment>\n").arg(format->name().toHtmlEscaped());
         xml += QStringLiteral("    <sub-class-of type=\"application/octet-stream\"/>\n");
@@ -76,7 +66,7 @@ QString mimeTypes()
 QString listed(const QString &before, const QString &after, QString (*item)(const SaveFormat &))
 {
     QString text;
-    for (const SaveFormat *format : served())
+    for (const SaveFormat *format : SaveFormats())
         text += before + item(*format) + after;
     return text;
 }
@@ -88,7 +78,7 @@ QString xmlNameOf(const SaveFormat &format) { return format.name().toHtmlEscaped
 QString emulators()
 {
     QStringList names;
-    for (const SaveFormat *format : served())
+    for (const SaveFormat *format : SaveFormats())
         names << format->name().toHtmlEscaped();
     const QString last = names.takeLast();
     return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;

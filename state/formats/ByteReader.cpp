@@ -39,14 +39,6 @@ quint8 ByteReader::u8()
     return littleEndianAt<quint8>(*m_bytes, m_at++);
 }
 
-quint16 ByteReader::u16()
-{
-    take(2);
-    const quint16 value = littleEndianAt<quint16>(*m_bytes, m_at);
-    m_at += 2;
-    return value;
-}
-
 quint32 ByteReader::u32()
 {
     take(4);

@@ -25,7 +25,6 @@ public:
     explicit ByteReader(const QByteArray &bytes, QString region = QStringLiteral("the state"));
 
     qint64 pos() const { return m_at; }
-    qint64 end() const { return m_end; }
     qint64 left() const { return m_end - m_at; }
     bool atEnd() const { return m_at >= m_end; }
     QString region() const;
@@ -35,7 +34,6 @@ public:
 
     // Little-endian, unsigned; each moves past what it reads.
     quint8 u8();
-    quint16 u16();
     quint32 u32();
     quint64 u64();
     QByteArrayView bytes(qint64 n);

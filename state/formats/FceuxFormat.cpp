@@ -81,13 +81,11 @@ public:
                 throw FormatError(QStringLiteral("the header gives %1 bytes of state, the file holds %2").arg(size).arg(stored));
             state.bytes = file.mid(HeaderSize);
             state.inPlaceAt = HeaderSize;
-            state.form = QStringLiteral("uncompressed");
         } else {
             if (compressed != stored)
                 throw FormatError(QStringLiteral("the header gives %1 compressed bytes, the file holds %2")
                                       .arg(compressed).arg(stored));
             state.bytes = Zlib::inflateExactly(QByteArrayView(file).sliced(HeaderSize), size);
-            state.form = QStringLiteral("compressed");
         }
         state.layout = walk(state.bytes);
         return state;

@@ -115,7 +115,6 @@ public:
         state.bytes = std::move(bytes);
         if (!compressed)
             state.inPlaceAt = 0;
-        state.form = compressed ? QStringLiteral("compressed") : QStringLiteral("uncompressed");
         return state;
     }
 

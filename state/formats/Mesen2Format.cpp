@@ -141,11 +141,9 @@ public:
                 throw FormatError(QStringLiteral("the header gives %1 compressed bytes, the file holds %2")
                                       .arg(stored).arg(r.left()));
             state.bytes = Zlib::inflateExactly(r.bytes(stored), size);
-            state.form = QStringLiteral("compressed");
         } else {
             state.bytes = file.mid(data);
             state.inPlaceAt = data;
-            state.form = QStringLiteral("uncompressed");
         }
         state.layout = walkValues(state.bytes);
         return state;

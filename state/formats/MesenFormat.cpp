@@ -138,7 +138,7 @@ public:
 
     Decoded decode(const QByteArray &file) const override
     {
-        return {file, walk(file), 0, QStringLiteral("uncompressed")};
+        return {file, walk(file), 0};
     }
 
     QByteArray encode(const QByteArray &, const QByteArray &decoded) const override { return decoded; }

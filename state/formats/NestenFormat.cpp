@@ -49,7 +49,7 @@ public:
     // Never read whole: the pass moves the fields' bytes in place.
     Decoded decode(const QByteArray &file) const override
     {
-        return {file, *fixedLayout(), 0, QString()};
+        return {file, *fixedLayout(), 0};
     }
     QByteArray encode(const QByteArray &, const QByteArray &decoded) const override { return decoded; }
 };

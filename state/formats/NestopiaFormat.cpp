@@ -25,7 +25,6 @@ public:
         state.layout = data.layout;
         if (!data.compressed)
             state.inPlaceAt = 0;
-        state.form = data.compressed ? QStringLiteral("compressed") : QStringLiteral("uncompressed");
         state.bytes = std::move(data.bytes);
         return state;
     }

@@ -198,7 +198,6 @@ public:
             throw FormatError(QStringLiteral("the state decodes to more than %1 bytes").arg(MaxStateSize));
         if (!compressed && core.inPlaceAt)
             decoded.inPlaceAt = block ? 0 : *core.inPlaceAt;
-        decoded.form = compressed || !core.inPlaceAt ? QStringLiteral("compressed") : QStringLiteral("uncompressed");
         decoded.bytes = std::move(state);
         return decoded;
     }

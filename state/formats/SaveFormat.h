@@ -36,8 +36,10 @@ struct Decoded
     // The bytes are the file's own from this offset on: a field can be patched
     // in place in the file. Otherwise the whole file is encoded again.
     std::optional<qint64> inPlaceAt;
-    // How the state is kept, as the user may want to know: "compressed".
-    QString form;
+
+    // How the state is kept, as the user may want to know: a state that is the
+    // file's own bytes is "uncompressed"; one encoded again, "compressed".
+    QString form() const { return inPlaceAt ? QStringLiteral("uncompressed") : QStringLiteral("compressed"); }
 };
 
 // A file that claims to be of a format but does not hold together; what() says
@@ -90,10 +92,6 @@ public:
     // moves single bytes and never reads the whole file.
     virtual std::optional<Layout> fixedLayout() const { return std::nullopt; }
 
-    // Set for the states of an emulator this program cannot edit yet: why it
-    // refuses them. decode() and encode() are never called then.
-    virtual QString refusal() const { return QString(); }
-
     // Why a file this format claims is none that the program may edit, as "it is
     // a zip archive, not ..."; empty when it may be. size is the file's length;
     // nearly, the format that would claim head were one bit of it flipped, or none
@@ -104,7 +102,7 @@ public:
         Q_UNUSED(head)
         Q_UNUSED(size)
         Q_UNUSED(nearly)
-        return refusal();
+        return QString();
     }
 
     // The state in file, which is the whole file and at most MaxFileSize long.
