@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages of scripts/debian-packages.txt that are missing,
-# then configures and builds into build/. Extra arguments go to cmake's configure;
-# --install-only stops after installing.
+# then configures and builds into build/, warnings failing the build. Extra
+# arguments go to cmake's configure; --install-only stops after installing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -21,5 +21,5 @@ fi
 
 # --install-only: the packages alone (scripts/build-windows.sh builds elsewhere).
 [ "${1:-}" != --install-only ] || exit 0
-cmake -S "$root" -B "$root/build" "$@"
+cmake -S "$root" -B "$root/build" -DQUILLBORNE_WERROR=ON "$@"
 cmake --build "$root/build" --parallel "$(nproc)"
