@@ -108,7 +108,7 @@ void TestFormats::fceuxEncodesInItsOwnForm()
     const QByteArray encoded = FceuxStates().encode(compressed, patched);
     QCOMPARE(encoded.left(12), compressed.left(12)); // magic, size and version as they were
     QCOMPARE(Fceux::u32At(encoded, 12), quint32(encoded.size() - 16));
-    QCOMPARE(Fceux::inflated(encoded.mid(16), payload.size()), patched);
+    QCOMPARE(Fceux::inflated(encoded.mid(16)), patched);
 
     const QByteArray plain = Fceux::file(payload, false);
     QCOMPARE(FceuxStates().encode(plain, patched), plain.left(16) + patched);

@@ -195,7 +195,7 @@ void TestWindowsFiles::compressedStateUnderNonAsciiNameIsReplacedWhole()
     expected[4450 + 0x1D82] = 8;
     QCOMPARE(file.left(12), QByteArray("FCSX") + Fceux::u32(quint32(payload.size())) + Fceux::u32(Fceux::Version));
     QCOMPARE(Fceux::u32At(file, 12), quint32(file.size() - 16));
-    QCOMPARE(Fceux::inflated(file.mid(16), payload.size()), expected);
+    QCOMPARE(Fceux::inflated(file.mid(16)), expected);
     QCOMPARE(::GetFileAttributesW(wide(state.path())), attributes);
     QCOMPARE(folderEntries(state.dir()), QStringList{name});
     QCOMPARE(pass.read(fieldNamed(QStringLiteral("Lives"))), 9);
