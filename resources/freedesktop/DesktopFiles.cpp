@@ -2,7 +2,8 @@
 // Usage: desktop_files TEMPLATE OUTPUT
 // Writes TEMPLATE to OUTPUT with what the desktop learns of the save-state formats
 // filled in from the program's own list, so that the desktop entry, the metainfo
-// and the file types name every format the program reads.
+// and the file types name every format the program reads; and so do the Windows
+// installer's extensions, which a host build of this tool writes.
 #include "formats/SaveFormats.h"
 
 #include <QFile>
@@ -74,6 +75,27 @@ QString listed(const QString &before, const QString &after, QString (*item)(cons
 QString nameOf(const SaveFormat &format) { return format.name(); }
 QString xmlNameOf(const SaveFormat &format) { return format.name().toHtmlEscaped(); }
 
+// ".fc0 .fc1 … .state.auto": each name a pattern stands for, less its "*", as
+// Windows' "Open with" takes exact extensions only. Empty for a pattern that is
+// no "*." and an extension.
+QString extensions()
+{
+    QStringList all;
+    for (const SaveFormat *format : SaveFormats()) {
+        for (const QString &pattern : format->patterns()) {
+            for (const QString &glob : Globs(pattern)) {
+                static const QRegularExpression extension(QStringLiteral("^\\*(\\.[A-Za-z0-9_.]+)$"));
+                const QRegularExpressionMatch match = extension.match(glob);
+                if (!match.hasMatch())
+                    return QString();
+                if (!all.contains(match.captured(1)))
+                    all << match.captured(1);
+            }
+        }
+    }
+    return all.join(QLatin1Char(' '));
+}
+
 // "NESten, FCEUX or Nestopia".
 QString emulators()
 {
@@ -107,7 +129,12 @@ int main(int argc, char *argv[])
         {QStringLiteral("@KEYWORDS@"),
          listed(QStringLiteral("    <keyword>"), QStringLiteral("</keyword>\n"), xmlNameOf)},
         {QStringLiteral("@EMULATORS@"), emulators()},
+        {QStringLiteral("@EXTENSIONS@"), extensions()},
     };
+    if (text.contains(QStringLiteral("@EXTENSIONS@")) && extensions().isEmpty()) {
+        std::fprintf(stderr, "desktop_files: %s: a pattern is no \"*.\" and an extension\n", argv[1]);
+        return 1;
+    }
     for (const auto &[placeholder, value] : fills)
         text.replace(placeholder, value);
     if (text.contains(QRegularExpression(QStringLiteral("@[A-Z_]+@")))) {
