@@ -75,10 +75,8 @@ bool isAbsolute(const QString &path)
 QString servedEmulators()
 {
     QStringList names;
-    for (const SaveFormat *format : SaveFormats()) {
-        if (format->refusal().isEmpty())
-            names << format->name();
-    }
+    for (const SaveFormat *format : SaveFormats())
+        names << format->name();
     const QString last = names.takeLast();
     return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
@@ -93,10 +91,7 @@ QString formatsSection()
             const QStringList globs = Globs(pattern);
             names << (globs.size() == 1 ? globs.constFirst() : globs.constFirst() + QStringLiteral(" to ") + globs.constLast());
         }
-        QString what = names.join(QStringLiteral(", "));
-        if (!format->refusal().isEmpty())
-            what += QStringLiteral(" (refused: Quillborne cannot edit them yet)");
-        text += StatusCommands::Options::helpEntry(format->name(), what);
+        text += StatusCommands::Options::helpEntry(format->name(), names.join(QStringLiteral(", ")));
     }
     return text;
 }

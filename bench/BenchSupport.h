@@ -2,7 +2,8 @@
 #pragma once
 
 // What the benchmark programs share: a temporary folder for their save states,
-// the bare calls their floors are made of, and their main().
+// the bare calls their floors are made of, and their main(). The states' pieces
+// (sizes, chunks, zlib streams) are the tests' own, from tests/StateBytes.h.
 
 #include <QApplication>
 #include <QByteArray>
@@ -15,7 +16,6 @@
 #include <stdio.h> // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace Bench {
 
@@ -30,16 +30,6 @@ inline QByteArray readAll(const QByteArray &path)
     ::close(fd);
     bytes.truncate(n);
     return bytes;
-}
-
-inline QByteArray zlibStream(const QByteArray &data, int level)
-{
-    uLongf length = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(length), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef *>(out.data()), &length, reinterpret_cast<const Bytef *>(data.constData()),
-              uLong(data.size()), level);
-    out.truncate(qsizetype(length));
-    return out;
 }
 
 // As a Save puts a new state in place: a new file with no name yet, its data on

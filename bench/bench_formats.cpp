@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 #include "SMB3.h"
 #include "SpinEdit.h"
+#include "StateBytes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,7 +91,7 @@ void FloorSaveCompressed(benchmark::State &state)
         const QByteArray file = Bench::readAll(path);
         QByteArray payload = inflated(file);
         payload[100] = char(payload[100] ^ 1);
-        Bench::replace(path, file.left(16) + Bench::zlibStream(payload, Z_DEFAULT_COMPRESSION));
+        Bench::replace(path, file.left(16) + StateBytes::zlibStream(payload, Z_DEFAULT_COMPRESSION));
     }
 }
 BENCHMARK(FloorSaveCompressed);

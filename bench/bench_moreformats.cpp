@@ -10,6 +10,7 @@
 #include "BenchSupport.h"
 #include "SMB3.h"
 #include "SpinEdit.h"
+#include "StateBytes.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,17 +45,8 @@ QString stateFile(const char *name, const QByteArray &bytes)
     return path;
 }
 
-QByteArray u32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray chunk(const QByteArray &id, const QByteArray &payload)
-{
-    return id.leftJustified(4, '\0', true) + u32(quint32(payload.size())) + payload;
-}
+using StateBytes::chunk;
+using StateBytes::u32;
 
 QString mednafenGzip()
 {
@@ -70,8 +62,8 @@ QString retroArchRzip()
 QString nestopiaCompressed()
 {
     const QByteArray data = fixtureBytes("retroarch/status-plain.state").mid(16, 13301);
-    const QByteArray ram = chunk("RAM", '\x01' + Bench::zlibStream(data.mid(56, 0x800), 9));
-    const QByteArray workRam = chunk("WRM", '\x01' + Bench::zlibStream(data.mid(4887, 0x2000), 9));
+    const QByteArray ram = chunk("RAM", '\x01' + StateBytes::zlibStream(data.mid(56, 0x800), 9));
+    const QByteArray workRam = chunk("WRM", '\x01' + StateBytes::zlibStream(data.mid(4887, 0x2000), 9));
     const QByteArray cpu = chunk("CPU", data.mid(32, 15) + ram + data.mid(2104, 29));
     const QByteArray image = chunk("IMG", chunk("MPR", workRam + data.mid(13079, 194)));
     return stateFile("status.nst", chunk(QByteArray("NST\x1a", 4), data.mid(8, 16) + cpu + data.mid(2133, 2729) + image
@@ -168,7 +160,7 @@ QByteArray unrzip(const QByteArray &file)
 
 QByteArray rzip(const QByteArray &header, const QByteArray &data)
 {
-    const QByteArray stream = Bench::zlibStream(data, 6);
+    const QByteArray stream = StateBytes::zlibStream(data, 6);
     return header.left(20) + u32(quint32(stream.size())) + stream;
 }
 
@@ -250,8 +242,8 @@ void FloorSaveNestopiaCompressed(benchmark::State &state)
         QByteArray ram = inflateTo(file.constData() + s.ram, s.ramLength, 0x800, 15);
         const QByteArray workRam = inflateTo(file.constData() + s.workRam, s.workRamLength, 0x2000, 15);
         ram[0x736] = char(ram[0x736] ^ 1);
-        const QByteArray ramStream = Bench::zlibStream(ram, 9);
-        const QByteArray workRamStream = Bench::zlibStream(workRam, 9);
+        const QByteArray ramStream = StateBytes::zlibStream(ram, 9);
+        const QByteArray workRamStream = StateBytes::zlibStream(workRam, 9);
         // Into a copy, read from the same file each time: the floor leaves the
         // lengths to the streams as they were.
         Bench::replace(copy, file.left(s.ram) + ramStream + file.mid(s.ram + s.ramLength, s.workRam - s.ram - s.ramLength)
@@ -285,7 +277,7 @@ void FloorSaveMesen2(benchmark::State &state)
         const QByteArray file = Bench::readAll(path);
         QByteArray data = mesen2Data(file);
         data[2403 + 0x736] = char(data[2403 + 0x736] ^ 1);
-        const QByteArray stream = Bench::zlibStream(data, 1);
+        const QByteArray stream = StateBytes::zlibStream(data, 1);
         Bench::replace(path, file.left(Mesen2Flag + 1) + u32(quint32(data.size())) + u32(quint32(stream.size())) + stream);
     }
 }

@@ -124,7 +124,7 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     QStringList served = {QStringLiteral("*.ss*")};
     int entries = 1;
     for (const SaveFormat *format : SaveFormats()) {
-        if (format != &NestenStates() && format->refusal().isEmpty()) {
+        if (format != &NestenStates()) {
             filter += QStringLiteral("%1 Save State|%2|").arg(format->name(), format->patterns().join(QLatin1Char(' ')));
             served << format->patterns();
             ++entries;

@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-windows
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DQUILLBORNE_BUILD_BENCH=ON
+    -DCMAKE_BUILD_TYPE=Release -DQUILLBORNE_WERROR=ON -DQUILLBORNE_BUILD_BENCH=ON
 cmake --build "$build" --target bench_windows quillborne_dlls --parallel "$(nproc)"
 export WINEPREFIX=$build/wineprefix WINEPATH="Z:$build" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="

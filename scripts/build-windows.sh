@@ -71,7 +71,7 @@ export QUILLBORNE_WINDOWS_PREFIX=$prefix
 
 build=$root/build-windows
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-    -DCMAKE_BUILD_TYPE=Release "$@"
+    -DCMAKE_BUILD_TYPE=Release -DQUILLBORNE_WERROR=ON "$@"
 cmake --build "$build" --parallel "$(nproc)"
 # The zip and the installer, with CPack's ZIP and NSIS generators (makensis).
 (cd "$build" && cpack -C Release)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages of scripts/debian-packages.txt that are missing,
-# then configures and builds into build/. Options, before any other argument:
+# then configures and builds into build/, warnings failing the build. Options,
+# before any other argument:
 #   --all-packages  the [test] section's packages too (tests, benchmarks, Windows build)
 #   --install-only  stop after installing
 #   --list          print the packages wanted, one a line, and install nothing
@@ -44,5 +45,5 @@ fi
 
 # --install-only: the packages alone (scripts/build-windows.sh builds elsewhere).
 ! $install_only || exit 0
-cmake -S "$root" -B "$root/build" "$@"
+cmake -S "$root" -B "$root/build" -DQUILLBORNE_WERROR=ON "$@"
 cmake --build "$root/build" --parallel "$(nproc)"

@@ -11,9 +11,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --all-packages -DQUILLBORNE_BUILD_TESTS=ON
-cmake -S "$root" -B "$root/build-sanitize" -DQUILLBORNE_BUILD_TESTS=ON -DQUILLBORNE_SANITIZE=ON
+cmake -S "$root" -B "$root/build-sanitize" -DQUILLBORNE_WERROR=ON -DQUILLBORNE_BUILD_TESTS=ON -DQUILLBORNE_SANITIZE=ON
 cmake --build "$root/build-sanitize" --parallel "$(nproc)"
-CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DQUILLBORNE_FUZZ=ON
+CC=clang CXX=clang++ cmake -S "$root" -B "$root/build-fuzz" -DQUILLBORNE_WERROR=ON -DQUILLBORNE_FUZZ=ON
 cmake --build "$root/build-fuzz" --parallel "$(nproc)"
 
 # The Windows build and its tests under Wine, where a Windows prefix is found
@@ -24,7 +24,8 @@ shared_windows=$(dirname "$root")/shared/windows
 windows_prefix=${QUILLBORNE_WINDOWS_PREFIX:-$shared_windows/prefix}
 if [ -d "$windows_prefix/lib/cmake/Qt6" ]; then
     QUILLBORNE_WINDOWS_PREFIX=$windows_prefix cmake -S "$root" -B "$root/build-windows" -G Ninja \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release -DQUILLBORNE_BUILD_TESTS=ON
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release -DQUILLBORNE_WERROR=ON \
+        -DQUILLBORNE_BUILD_TESTS=ON
     cmake --build "$root/build-windows" --parallel "$(nproc)"
     builds+=("$root/build-windows")
 elif [ -d "$shared_windows" ]; then

@@ -18,9 +18,9 @@ QString StatusFile::format() const
 {
     if (!m_format)
         return QString();
-    if (!m_state || m_state->form.isEmpty())
+    if (!m_state)
         return m_format->name();
-    return QStringLiteral("%1, %2").arg(m_format->name(), m_state->form);
+    return QStringLiteral("%1, %2").arg(m_format->name(), m_state->form());
 }
 
 qint64 StatusFile::fixedOffset(const Status::Field &field) const
@@ -49,9 +49,10 @@ void StatusFile::survey(PassFile::Open &file)
     m_format = nullptr;
     m_state.reset();
     const QByteArray head = file.bytes(SaveFormat::HeadSize);
-    const SaveFormat &format = FormatOf(head);
+    const Recognition seen = Recognise(head);
+    const SaveFormat &format = *seen.format;
     const FileLook look = file.look();
-    const QString refusal = format.refusalOf(head, look.size);
+    const QString refusal = format.refusalOf(head, look.size, seen.nearly);
     if (!refusal.isEmpty())
         throw EReadError(QStringLiteral("Cannot read file %1: %2").arg(fileName(), refusal));
     if (format.fixedLayout()) {

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "StateBytes.h"
+
 #include <QByteArray>
-#include <QtEndian>
-
-#include <vector>
-
-#include <zlib.h>
 
 // FCEUX save states made up in a test, laid out as FCEUX 2.6 writes them. The
 // console RAM and work RAM carry a pattern in which every byte differs from its
@@ -14,12 +11,10 @@
 
 namespace Fceux {
 
-inline QByteArray u32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
+using StateBytes::chunk;
+using StateBytes::inflated;
+using StateBytes::u32;
+using StateBytes::zlibStream;
 
 // A size field of a file, read a byte at a time: whatever the file's length.
 inline quint32 u32At(const QByteArray &bytes, qsizetype at)
@@ -28,11 +23,6 @@ inline quint32 u32At(const QByteArray &bytes, qsizetype at)
     for (int i = 3; i >= 0; --i)
         value = value << 8 | quint8(bytes.at(at + i));
     return value;
-}
-
-inline QByteArray chunk(const QByteArray &name, const QByteArray &data)
-{
-    return name.leftJustified(4, '\0', true) + u32(quint32(data.size())) + data;
 }
 
 inline QByteArray section(int type, const QByteArray &body)
@@ -87,26 +77,6 @@ inline QByteArray payload(bool withMovie = false)
     return p;
 }
 
-inline QByteArray zlibStream(const QByteArray &data)
-{
-    uLongf length = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(length), '\0');
-    compress2(reinterpret_cast<Bytef *>(out.data()), &length, reinterpret_cast<const Bytef *>(data.constData()),
-              uLong(data.size()), Z_DEFAULT_COMPRESSION);
-    out.truncate(qsizetype(length));
-    return out;
-}
-
-inline QByteArray inflated(const QByteArray &stream, qsizetype size)
-{
-    QByteArray out(size, '\0');
-    uLongf length = uLongf(size);
-    if (uncompress(reinterpret_cast<Bytef *>(out.data()), &length, reinterpret_cast<const Bytef *>(stream.constData()),
-                   uLong(stream.size())) != Z_OK || length != uLongf(size))
-        return QByteArray();
-    return out;
-}
-
 constexpr quint32 Version = 20605; // 2.6.5
 
 inline QByteArray file(const QByteArray &payload, bool compressed)
@@ -128,7 +98,8 @@ inline QByteArray payloadOf(const QByteArray &file)
         return file.mid(16);
     if (stored != quint32(file.size() - 16))
         return QByteArray();
-    return inflated(file.mid(16), qsizetype(size));
+    const QByteArray payload = inflated(file.mid(16));
+    return payload.size() == qsizetype(size) ? payload : QByteArray();
 }
 
 } // namespace Fceux

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "StateBytes.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QtEndian>
-
-#include <zlib.h>
 
 // Mednafen, RetroArch, Nestopia and Mesen states for the tests: the fixtures the real
 // emulators made of the test cartridge, taken apart and put together here with
@@ -48,12 +48,12 @@ inline QByteArray fixture(const QString &name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-inline QByteArray u32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
+using StateBytes::chunk;
+using StateBytes::gunzipped;
+using StateBytes::gzipped;
+using StateBytes::inflated;
+using StateBytes::u32;
+using StateBytes::zlibStream;
 
 inline QByteArray withU32(QByteArray bytes, qsizetype at, quint32 value)
 {
@@ -94,59 +94,6 @@ inline QByteArray cartridgeWorkRam()
     return ram;
 }
 
-inline QByteArray zlibStream(const QByteArray &data, int level)
-{
-    uLongf length = compressBound(uLong(data.size()));
-    QByteArray out(qsizetype(length), '\0');
-    compress2(reinterpret_cast<Bytef *>(out.data()), &length, reinterpret_cast<const Bytef *>(data.constData()),
-              uLong(data.size()), level);
-    out.truncate(qsizetype(length));
-    return out;
-}
-
-// The one zlib (windowBits 15) or gzip (31) stream that is all of data, inflated;
-// empty when it is not one.
-inline QByteArray inflated(const QByteArray &data, int windowBits = 15)
-{
-    z_stream z = {};
-    if (inflateInit2(&z, windowBits) != Z_OK)
-        return QByteArray();
-    QByteArray out(64 * 1024 * 1024, Qt::Uninitialized); // untouched past what inflate writes
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    const int status = inflate(&z, Z_FINISH);
-    const bool whole = status == Z_STREAM_END && z.avail_in == 0;
-    out.truncate(qsizetype(z.total_out));
-    inflateEnd(&z);
-    return whole ? out : QByteArray();
-}
-
-// As Mednafen's gzopen(…, "wb6") writes a state.
-inline QByteArray gzipped(const QByteArray &data)
-{
-    z_stream z = {};
-    deflateInit2(&z, 6, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-    gz_header header = {};
-    header.os = 3; // Unix, as Mednafen here writes it, on Windows too
-    deflateSetHeader(&z, &header);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = uInt(out.size());
-    deflate(&z, Z_FINISH);
-    out.truncate(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return out;
-}
-
-inline QByteArray gunzipped(const QByteArray &file)
-{
-    return inflated(file, 31);
-}
-
 // RZIP chunks of data, each a zlib stream at level 6 as RetroArch writes them.
 inline QByteArray rzipChunks(const QByteArray &data, qsizetype chunkSize)
 {
@@ -184,12 +131,6 @@ inline QByteArray unrzipped(const QByteArray &file)
         at += 4 + size;
     }
     return out.size() == total ? out : QByteArray();
-}
-
-// Nestopia's chunks.
-inline QByteArray chunk(const QByteArray &id, const QByteArray &payload)
-{
-    return id.leftJustified(4, '\0', true) + u32(quint32(payload.size())) + payload;
 }
 
 // A memory chunk's payload as Nestopia writes it, with or without compression.

@@ -95,7 +95,7 @@ void TestFormats::fceuxStatesAreWalked()
     QCOMPARE(state.layout.consoleRam, consoleRam);
     QCOMPARE(state.layout.workRam, workRam);
     QCOMPARE(state.inPlaceAt.value_or(-1), inPlaceAt);
-    QCOMPARE(state.form, form);
+    QCOMPARE(state.form(), form);
     QCOMPARE(state.bytes.mid(consoleRam, 0x800), Fceux::consoleRam());
     QCOMPARE(state.bytes.mid(workRam, 0x2000), Fceux::workRam());
 }
@@ -108,7 +108,7 @@ void TestFormats::fceuxEncodesInItsOwnForm()
     const QByteArray encoded = FceuxStates().encode(compressed, patched);
     QCOMPARE(encoded.left(12), compressed.left(12)); // magic, size and version as they were
     QCOMPARE(Fceux::u32At(encoded, 12), quint32(encoded.size() - 16));
-    QCOMPARE(Fceux::inflated(encoded.mid(16), payload.size()), patched);
+    QCOMPARE(Fceux::inflated(encoded.mid(16)), patched);
 
     const QByteArray plain = Fceux::file(payload, false);
     QCOMPARE(FceuxStates().encode(plain, patched), plain.left(16) + patched);

@@ -912,7 +912,7 @@ void TestLoadSave::fceuxStatesLoadAndSave()
     if (compressed) {
         QCOMPARE(saved.left(12), original.left(12));
         QCOMPARE(Fceux::u32At(saved, 12), quint32(saved.size() - 16));
-        QCOMPARE(Fceux::inflated(saved.mid(16), payload.size()), expected);
+        QCOMPARE(Fceux::inflated(saved.mid(16)), expected);
     } else {
         QCOMPARE(saved, original.left(16) + expected);
     }

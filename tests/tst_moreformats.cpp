@@ -285,7 +285,7 @@ void TestMoreFormats::statesAreWalked()
     QCOMPARE(state.layout.consoleRam, consoleRam);
     QCOMPARE(state.layout.workRam, workRam);
     QCOMPARE(state.inPlaceAt.value_or(-1), inPlaceAt);
-    QCOMPARE(state.form, form);
+    QCOMPARE(state.form(), form);
     QCOMPARE(state.bytes, decoded);
     QCOMPARE(state.bytes.mid(consoleRam + 0x200, 0x600), cartridgeConsoleRam());
     QCOMPARE(state.bytes.mid(workRam, 0x2000), cartridgeWorkRam());

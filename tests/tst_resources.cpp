@@ -143,17 +143,14 @@ void TestResources::readmeTableListsEveryFormat()
         expected << QStringLiteral("| %1 | %2 | %3 | %4 |")
                         .arg(format->name(), files.join(QStringLiteral(", ")),
                              signatures.isEmpty() ? QStringLiteral("none") : signatures.join(QStringLiteral(", ")),
-                             format->refusal().isEmpty() ? QStringLiteral("reads and writes")
-                                                         : QStringLiteral("refuses: cannot edit them yet"));
+                             QStringLiteral("reads and writes"));
     }
     QCOMPARE(rows, expected);
 
     // Its opening paragraph names every emulator whose states are edited.
     const QString opening = readme.section(QStringLiteral("\n\n"), 1, 1);
-    for (const SaveFormat *format : SaveFormats()) {
-        if (format->refusal().isEmpty())
-            QVERIFY2(opening.contains(format->name()), qPrintable(format->name()));
-    }
+    for (const SaveFormat *format : SaveFormats())
+        QVERIFY2(opening.contains(format->name()), qPrintable(format->name()));
 }
 
 QTEST_GUILESS_MAIN(TestResources)

@@ -507,9 +507,16 @@ void TestStatusCommands::whatIsNoStateOfTheGame_data()
     // 2 x 16 KiB of PRG and 1 x 8 KiB of CHR: 40976 bytes in all.
     const QByteArray romHeader("NES\x1a\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16);
     const QByteArray rom = padded(romHeader, 40976);
+    // An old dumper's name in bytes 7-15, where NES 2.0 keeps its size bits: read
+    // as those, the PRG would be 770 units and the file no ROM of its length.
+    const QByteArray dumpedRom = padded(QByteArray("NES\x1a\x02\x01\x01", 7) + "DiskDude!", 40976);
+    // A 512-byte trainer before the PRG (flag 6 bit 2): 41488 bytes in all.
+    const QByteArray trainerRom = padded(QByteArray("NES\x1a\x02\x01\x05\x00\x00\x00\x00\x00\x00\x00\x00\x00", 16), 41488);
     const QByteArray png = padded(QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16), 20000);
     QByteArray plainFceux = Fceux::file(Fceux::payload(), false);
     plainFceux[0] = 'G'; // 'F' ^ 1
+    QByteArray topBitFceux = Fceux::file(Fceux::payload(), false);
+    topBitFceux[0] = '\xc6'; // 'F' ^ 0x80
     QByteArray compressedFceux = Fceux::file(Fceux::payload(), true);
     compressedFceux[2] = 'R'; // 'S' ^ 1
     const QByteArray damaged = "its first bytes are one bit away from those of FCEUX save states: it looks like a "
@@ -526,6 +533,12 @@ void TestStatusCommands::whatIsNoStateOfTheGame_data()
     QTest::newRow("ROM of its header's length: set")
         << rom << set << 1 << QByteArray() << QByteArray("it is a NES ROM, not a save state Quillborne can edit")
         << Changes{};
+    QTest::newRow("ROM with an old dumper's name in its header: set")
+        << dumpedRom << set << 1 << QByteArray()
+        << QByteArray("it is a NES ROM, not a save state Quillborne can edit") << Changes{};
+    QTest::newRow("ROM with a trainer: set")
+        << trainerRom << set << 1 << QByteArray()
+        << QByteArray("it is a NES ROM, not a save state Quillborne can edit") << Changes{};
     QTest::newRow("PNG: print") << png << print << 1 << QByteArray()
                                 << QByteArray("it is a PNG image, not a save state Quillborne can edit") << Changes{};
     QTest::newRow("empty: set") << QByteArray() << set << 1 << QByteArray()
@@ -542,6 +555,8 @@ void TestStatusCommands::whatIsNoStateOfTheGame_data()
                                      << Changes{};
     QTest::newRow("plain FCEUX, one bit of its magic flipped: set")
         << plainFceux << set << 1 << QByteArray() << damaged << Changes{};
+    QTest::newRow("plain FCEUX, the top bit of its first byte flipped: set")
+        << topBitFceux << set << 1 << QByteArray() << damaged << Changes{};
     QTest::newRow("compressed FCEUX, one bit of its magic flipped: set")
         << compressedFceux << set << 1 << QByteArray() << damaged << Changes{};
 
@@ -588,6 +603,20 @@ void TestStatusCommands::whatIsNoStateOfTheGame_data()
     oneOutside[14038] = '\xc8'; // item 5 alone
     QTest::newRow("one item outside its codes: set")
         << oneOutside << set << 0 << QByteArray() << QByteArray() << Changes{{1875, 9}};
+    // The line between the two: 24 of the 32 outside is still written, 25 is not.
+    QByteArray mostOutside = oneOutside;
+    for (qsizetype at = 14034; at < 14034 + 24; ++at)
+        mostOutside[at] = '\xc8';
+    QTest::newRow("24 bytes outside their codes: set")
+        << mostOutside << set << 0 << QByteArray() << QByteArray() << Changes{{1875, 9}};
+    QByteArray tooManyOutside = mostOutside;
+    tooManyOutside[14034 + 24] = '\xc8';
+    QTest::newRow("25 bytes outside their codes: set")
+        << tooManyOutside << set << 2 << QByteArray()
+        << QByteArray("quillborne: 25 of the 32 suit, card and item bytes of FILE lie outside their lists, so it "
+                      "plainly holds no status of Super Mario Bros 3; nothing was written. --force writes all "
+                      "the same.\n")
+        << Changes{};
 }
 
 // Each file is left byte for byte as it was, but where the command writes.

@@ -2,7 +2,8 @@
 // Usage: desktop_files TEMPLATE OUTPUT
 // Writes TEMPLATE to OUTPUT with what the desktop learns of the save-state formats
 // filled in from the program's own list, so that the desktop entry, the metainfo
-// and the file types name every format the program reads and none it refuses.
+// and the file types name every format the program reads; and so do the Windows
+// installer's extensions, which a host build of this tool writes.
 #include "formats/SaveFormats.h"
 
 #include <QFile>
@@ -13,16 +14,6 @@
 #include <cstdio>
 
 namespace {
-
-std::vector<const SaveFormat *> served()
-{
-    std::vector<const SaveFormat *> formats;
-    for (const SaveFormat *format : SaveFormats()) {
-        if (format->refusal().isEmpty())
-            formats.push_back(format);
-    }
-    return formats;
-}
 
 // "Mesen 2" is application/x-mesen2-save-state.
 QString typeOf(const SaveFormat &format)
@@ -52,7 +43,7 @@ QString escapedMagic(const QByteArray &bytes)
 QString mimeTypes()
 {
     QString xml;
-    for (const SaveFormat *format : served()) {
+    for (const SaveFormat *format : SaveFormats()) {
         xml += QStringLiteral("  <mime-type type=\"%1\">\n").arg(typeOf(*format));
         xml += QStringLiteral("    <comment>%1 save state</comment>\n").arg(format->name().toHtmlEscaped());
         xml += QStringLiteral("    <sub-class-of type=\"application/octet-stream\"/>\n");
@@ -76,7 +67,7 @@ QString mimeTypes()
 QString listed(const QString &before, const QString &after, QString (*item)(const SaveFormat &))
 {
     QString text;
-    for (const SaveFormat *format : served())
+    for (const SaveFormat *format : SaveFormats())
         text += before + item(*format) + after;
     return text;
 }
@@ -84,11 +75,33 @@ QString listed(const QString &before, const QString &after, QString (*item)(cons
 QString nameOf(const SaveFormat &format) { return format.name(); }
 QString xmlNameOf(const SaveFormat &format) { return format.name().toHtmlEscaped(); }
 
+// ".fc0 .fc1 … .state99": each name a pattern stands for, less its "*", as
+// Windows' "Open with" takes exact extensions only, and only the last: a name of
+// two ("*.state.auto") would register ".auto", which many programs use, and is
+// left out. Empty for a pattern that is no "*." and an extension.
+QString extensions()
+{
+    QStringList all;
+    for (const SaveFormat *format : SaveFormats()) {
+        for (const QString &pattern : format->patterns()) {
+            for (const QString &glob : Globs(pattern)) {
+                static const QRegularExpression extension(QStringLiteral("^\\*(\\.[A-Za-z0-9_.]+)$"));
+                const QRegularExpressionMatch match = extension.match(glob);
+                if (!match.hasMatch())
+                    return QString();
+                if (match.captured(1).count(QLatin1Char('.')) == 1 && !all.contains(match.captured(1)))
+                    all << match.captured(1);
+            }
+        }
+    }
+    return all.join(QLatin1Char(' '));
+}
+
 // "NESten, FCEUX or Nestopia".
 QString emulators()
 {
     QStringList names;
-    for (const SaveFormat *format : served())
+    for (const SaveFormat *format : SaveFormats())
         names << format->name().toHtmlEscaped();
     const QString last = names.takeLast();
     return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
@@ -117,7 +130,12 @@ int main(int argc, char *argv[])
         {QStringLiteral("@KEYWORDS@"),
          listed(QStringLiteral("    <keyword>"), QStringLiteral("</keyword>\n"), xmlNameOf)},
         {QStringLiteral("@EMULATORS@"), emulators()},
+        {QStringLiteral("@EXTENSIONS@"), extensions()},
     };
+    if (text.contains(QStringLiteral("@EXTENSIONS@")) && extensions().isEmpty()) {
+        std::fprintf(stderr, "desktop_files: %s: a pattern is no \"*.\" and an extension\n", argv[1]);
+        return 1;
+    }
     for (const auto &[placeholder, value] : fills)
         text.replace(placeholder, value);
     if (text.contains(QRegularExpression(QStringLiteral("@[A-Z_]+@")))) {

@@ -8,18 +8,24 @@ ByteReader::ByteReader(const QByteArray &bytes, QString region)
 {
 }
 
-ByteReader::ByteReader(const QByteArray &bytes, qint64 begin, qint64 end, QString region)
+ByteReader::ByteReader(const QByteArray &bytes, qint64 begin, qint64 end, QString region, QByteArrayView tag)
     : m_bytes(&bytes)
     , m_at(begin)
     , m_end(end)
     , m_region(std::move(region))
+    , m_tag(tag)
 {
+}
+
+QString ByteReader::region() const
+{
+    return m_tag.isNull() ? m_region : m_region + QLatin1Char(' ') + printable(m_tag);
 }
 
 void ByteReader::need(qint64 n, const QString &what) const
 {
     if (n > left())
-        throw FormatError(QStringLiteral("%1 is cut short at byte %2 of %3").arg(what).arg(m_at).arg(m_region));
+        throw FormatError(QStringLiteral("%1 is cut short at byte %2 of %3").arg(what).arg(m_at).arg(region()));
 }
 
 void ByteReader::take(qint64 n) const
@@ -31,14 +37,6 @@ quint8 ByteReader::u8()
 {
     take(1);
     return littleEndianAt<quint8>(*m_bytes, m_at++);
-}
-
-quint16 ByteReader::u16()
-{
-    take(2);
-    const quint16 value = littleEndianAt<quint16>(*m_bytes, m_at);
-    m_at += 2;
-    return value;
 }
 
 quint32 ByteReader::u32()
@@ -75,8 +73,17 @@ ByteReader ByteReader::child(qint64 size, const QString &name)
 {
     // Compared, never added: a size near 2^32 must not come round to a valid end.
     if (size < 0 || size > left())
-        throw FormatError(QStringLiteral("%1 runs past the end of %2").arg(name, m_region));
+        throw FormatError(QStringLiteral("%1 runs past the end of %2").arg(name, region()));
     const ByteReader inner(*m_bytes, m_at, m_at + size, name);
+    m_at += size;
+    return inner;
+}
+
+ByteReader ByteReader::child(qint64 size, const QString &kind, QByteArrayView tag)
+{
+    if (size < 0 || size > left())
+        throw FormatError(QStringLiteral("%1 %2 runs past the end of %3").arg(kind, printable(tag), region()));
+    const ByteReader inner(*m_bytes, m_at, m_at + size, kind, tag);
     m_at += size;
     return inner;
 }

@@ -25,17 +25,15 @@ public:
     explicit ByteReader(const QByteArray &bytes, QString region = QStringLiteral("the state"));
 
     qint64 pos() const { return m_at; }
-    qint64 end() const { return m_end; }
     qint64 left() const { return m_end - m_at; }
     bool atEnd() const { return m_at >= m_end; }
-    const QString &region() const { return m_region; }
+    QString region() const;
 
     // Throws unless n more bytes lie in the region; what names them ("a chunk header").
     void need(qint64 n, const QString &what) const;
 
     // Little-endian, unsigned; each moves past what it reads.
     quint8 u8();
-    quint16 u16();
     quint32 u32();
     quint64 u64();
     QByteArrayView bytes(qint64 n);
@@ -44,18 +42,22 @@ public:
     // The next size bytes as a region of their own, called name ("chunk RAM"); this
     // reader moves past them. Throws when they would end past this region's end.
     ByteReader child(qint64 size, const QString &name);
+    // The same, called kind and the tag as printable() shows it ("chunk RAM"): that
+    // name is made only for a message, as a state holds hundreds of such regions.
+    ByteReader child(qint64 size, const QString &kind, QByteArrayView tag);
 
     // Throws when bytes are left in the region after what ("the END block").
     void expectEnd(const QString &what) const;
 
 private:
-    ByteReader(const QByteArray &bytes, qint64 begin, qint64 end, QString region);
+    ByteReader(const QByteArray &bytes, qint64 begin, qint64 end, QString region, QByteArrayView tag = {});
     void take(qint64 n) const;
 
     const QByteArray *m_bytes;
     qint64 m_at;
     qint64 m_end;
     QString m_region;
+    QByteArrayView m_tag; // shown after m_region, unless null
 };
 
 // A name or tag from a state as plain text: up to its first NUL, each byte that is

@@ -46,8 +46,7 @@ Layout walk(const QByteArray &payload)
         while (!section.atEnd()) {
             section.need(8, QStringLiteral("a chunk header"));
             const QByteArrayView name = section.bytes(4);
-            const QString shown = printable(name);
-            const ByteReader chunk = section.child(section.u32(), QStringLiteral("chunk %1").arg(shown));
+            const ByteReader chunk = section.child(section.u32(), QStringLiteral("chunk"), name);
             if (type == CpuSection && name == QByteArrayView("RAM\0", 4))
                 ram.found(chunk.pos(), chunk.left());
             if (type == MapperSection && name == "WRAM")
@@ -65,7 +64,11 @@ public:
     // "-resume.fcs" among them).
     QStringList patterns() const override { return {QStringLiteral("*.fc[0-9]"), QStringLiteral("*.fcs")}; }
     // "FCSX", and the older "FCS" with its version byte.
-    std::vector<QByteArray> signatures() const override { return {QByteArrayLiteral("FCS")}; }
+    const std::vector<QByteArray> &signatures() const override
+    {
+        static const std::vector<QByteArray> signatures = {QByteArrayLiteral("FCS")};
+        return signatures;
+    }
 
     Decoded decode(const QByteArray &file) const override
     {
@@ -80,7 +83,6 @@ public:
                 throw FormatError(QStringLiteral("the header gives %1 bytes of state, the file holds %2").arg(size).arg(stored));
             state.bytes = file.mid(HeaderSize);
             state.inPlaceAt = HeaderSize;
-            state.form = QStringLiteral("uncompressed");
         } else {
             if (compressed != stored) {
                 const QString why = QStringLiteral("the header gives %1 compressed bytes, the file holds %2")
@@ -89,7 +91,6 @@ public:
                 throw FormatError(stored < compressed ? Zlib::endsEarly(why) : why);
             }
             state.bytes = Zlib::inflateExactly(QByteArrayView(file).sliced(HeaderSize), size);
-            state.form = QStringLiteral("compressed");
         }
         state.layout = walk(state.bytes);
         return state;

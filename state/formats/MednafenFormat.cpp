@@ -22,9 +22,11 @@ constexpr quint32 BigEndianFlag = 0x80000000u;
 constexpr quint32 OldestVersion = 0x900; // as Mednafen checks
 constexpr int GzipLevel = 6;             // Mednafen's default
 
+const QByteArray GzipMagic("\x1f\x8b");
+
 bool isGzip(const QByteArray &head)
 {
-    return head.startsWith("\x1f\x8b");
+    return head.startsWith(GzipMagic);
 }
 
 // A name as Mednafen compares it: up to its first NUL.
@@ -56,7 +58,7 @@ Layout walk(const QByteArray &bytes)
     while (!state.atEnd()) {
         state.need(SectionHeader, QStringLiteral("a section header"));
         const QByteArrayView name = nameOf(state.bytes(32));
-        ByteReader section = state.child(state.u32(), QStringLiteral("section %1").arg(printable(name)));
+        ByteReader section = state.child(state.u32(), QStringLiteral("section"), name);
         // Mednafen refuses a state that has one twice.
         if (!sections.insert(name.toByteArray()).second)
             throw FormatError(QStringLiteral("two %1 sections").arg(printable(name)));
@@ -65,7 +67,7 @@ Layout walk(const QByteArray &bytes)
             section.need(1 + nameLength + 4, QStringLiteral("a variable header"));
             section.skip(1);
             const QByteArrayView variable = nameOf(section.bytes(nameLength));
-            const ByteReader data = section.child(section.u32(), QStringLiteral("variable %1").arg(printable(variable)));
+            const ByteReader data = section.child(section.u32(), QStringLiteral("variable"), variable);
             if (name == "CPU" && variable == "RAM")
                 ram.found(data.pos(), data.left());
             if (name == "MAPR" && variable == "WRAM")
@@ -83,27 +85,36 @@ public:
     QStringList patterns() const override { return {QStringLiteral("*.mc[0-9]"), QStringLiteral("*.mca")}; }
     // The older magic is as long as the head: a shorter look takes such a state
     // for a NESten one.
-    std::vector<QByteArray> signatures() const override
+    const std::vector<QByteArray> &signatures() const override
     {
-        return {QByteArrayLiteral("MDFNSVST"), QByteArrayLiteral("MEDNAFENSVESTATE")};
+        static const std::vector<QByteArray> signatures = {QByteArrayLiteral("MDFNSVST"),
+                                                           QByteArrayLiteral("MEDNAFENSVESTATE")};
+        return signatures;
     }
 
     // Mednafen reads its states through zlib's gzread(), which takes gzip and raw
     // files alike; gzip's own signature is no one format's.
-    bool claims(const QByteArray &head) const override { return isGzip(head) || SaveFormat::claims(head); }
+    const std::vector<QByteArray> &starts() const override
+    {
+        static const std::vector<QByteArray> starts = [this] {
+            std::vector<QByteArray> all = signatures();
+            all.push_back(GzipMagic);
+            return all;
+        }();
+        return starts;
+    }
 
     Decoded decode(const QByteArray &file) const override
     {
         const bool compressed = isGzip(file);
         QByteArray bytes = compressed ? Zlib::gunzip(file, MaxStateSize) : file;
-        if (compressed && !SaveFormat::claims(bytes))
+        if (compressed && !StartsWithOne(bytes, signatures()))
             throw FormatError(QStringLiteral("the gzip-compressed data is not a Mednafen save state"));
         Decoded state;
         state.layout = walk(bytes);
         state.bytes = std::move(bytes);
         if (!compressed)
             state.inPlaceAt = 0;
-        state.form = compressed ? QStringLiteral("compressed") : QStringLiteral("uncompressed");
         return state;
     }
 

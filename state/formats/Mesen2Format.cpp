@@ -120,7 +120,11 @@ public:
     QString name() const override { return QStringLiteral("Mesen 2"); }
 
     QStringList patterns() const override { return {QStringLiteral("*.mss")}; }
-    std::vector<QByteArray> signatures() const override { return {QByteArrayLiteral("MSS")}; }
+    const std::vector<QByteArray> &signatures() const override
+    {
+        static const std::vector<QByteArray> signatures = {QByteArrayLiteral("MSS")};
+        return signatures;
+    }
 
     Decoded decode(const QByteArray &file) const override
     {
@@ -140,11 +144,9 @@ public:
                 throw FormatError(r.left() < stored ? Zlib::endsEarly(why) : why);
             }
             state.bytes = Zlib::inflateExactly(r.bytes(stored), size);
-            state.form = QStringLiteral("compressed");
         } else {
             state.bytes = file.mid(data);
             state.inPlaceAt = data;
-            state.form = QStringLiteral("uncompressed");
         }
         state.layout = walkValues(state.bytes);
         return state;

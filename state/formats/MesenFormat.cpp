@@ -130,11 +130,15 @@ public:
     QString name() const override { return QStringLiteral("Mesen"); }
 
     QStringList patterns() const override { return {QStringLiteral("*.mst")}; }
-    std::vector<QByteArray> signatures() const override { return {QByteArrayLiteral("MST")}; }
+    const std::vector<QByteArray> &signatures() const override
+    {
+        static const std::vector<QByteArray> signatures = {QByteArrayLiteral("MST")};
+        return signatures;
+    }
 
     Decoded decode(const QByteArray &file) const override
     {
-        return {file, walk(file), 0, QStringLiteral("uncompressed")};
+        return {file, walk(file), 0};
     }
 
     QByteArray encode(const QByteArray &, const QByteArray &decoded) const override { return decoded; }

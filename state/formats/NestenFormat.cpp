@@ -24,19 +24,17 @@ class NestenFormat : public SaveFormat
 public:
     QString name() const override { return QStringLiteral("NESten"); }
     QStringList patterns() const override { return {QStringLiteral("*.ss[0-9]")}; }
-    // Nothing in its header is NESten's own; any file no other format claims.
-    bool claims(const QByteArray &) const override { return true; }
     std::optional<Layout> fixedLayout() const override { return Layout{29, 6482}; }
 
-    QString refusalOf(const QByteArray &head, qint64 size) const override
+    QString refusalOf(const QByteArray &head, qint64 size, const SaveFormat *nearly) const override
     {
         const QString kind = KindOfOtherFile(head, size);
         if (!kind.isEmpty())
             return QStringLiteral("it is %1, not a save state Quillborne can edit").arg(kind);
-        if (const SaveFormat *format = NearlyClaimedBy(head))
+        if (nearly)
             return QStringLiteral("its first bytes are one bit away from those of %1 save states: it looks like a "
                                   "damaged one, which Quillborne does not edit")
-                .arg(format->name());
+                .arg(nearly->name());
         const qint64 least = shortest(*fixedLayout());
         if (size < least)
             return QStringLiteral("at %1 bytes it is too short to be a save state Quillborne can edit: a NESten "
@@ -51,7 +49,7 @@ public:
     // Never read whole: the pass moves the fields' bytes in place.
     Decoded decode(const QByteArray &file) const override
     {
-        return {file, *fixedLayout(), 0, QString()};
+        return {file, *fixedLayout(), 0};
     }
     QByteArray encode(const QByteArray &, const QByteArray &decoded) const override { return decoded; }
 };

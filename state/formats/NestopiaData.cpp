@@ -71,7 +71,7 @@ private:
             // Nestopia stops reading a chunk's children at an id of 0.
             if (id == QByteArrayView("\0\0\0\0", 4))
                 throw FormatError(QStringLiteral("a chunk without an id in %1").arg(parent.region()));
-            ByteReader chunk = parent.child(parent.u32(), QStringLiteral("chunk %1").arg(printable(id)));
+            ByteReader chunk = parent.child(parent.u32(), QStringLiteral("chunk"), id);
             m_headers.push_back(header);
             if (level == Level::Top && id == Cpu)
                 run(chunk, Level::InCpu);

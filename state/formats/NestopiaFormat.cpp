@@ -12,7 +12,11 @@ class NestopiaFormat : public SaveFormat
 public:
     QString name() const override { return QStringLiteral("Nestopia"); }
     QStringList patterns() const override { return {QStringLiteral("*.nst")}; }
-    std::vector<QByteArray> signatures() const override { return {Nestopia::Signature}; }
+    const std::vector<QByteArray> &signatures() const override
+    {
+        static const std::vector<QByteArray> signatures = {Nestopia::Signature};
+        return signatures;
+    }
 
     Decoded decode(const QByteArray &file) const override
     {
@@ -21,7 +25,6 @@ public:
         state.layout = data.layout;
         if (!data.compressed)
             state.inPlaceAt = 0;
-        state.form = data.compressed ? QStringLiteral("compressed") : QStringLiteral("uncompressed");
         state.bytes = std::move(data.bytes);
         return state;
     }

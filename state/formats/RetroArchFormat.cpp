@@ -126,7 +126,7 @@ Core walkBlocks(const QByteArray &bytes)
         const QByteArrayView tag = state.bytes(4);
         const qint64 size = state.u32();
         // The padding is the block's: it must lie in the state too.
-        const ByteReader block = state.child(padded(size), QStringLiteral("block %1").arg(printable(tag)));
+        const ByteReader block = state.child(padded(size), QStringLiteral("block"), tag);
         if (tag == "MEM ") {
             if (core)
                 throw FormatError(QStringLiteral("two MEM blocks"));
@@ -180,7 +180,11 @@ public:
         return {QStringLiteral("*.state"), QStringLiteral("*.state[1-9]"), QStringLiteral("*.state[1-9][0-9]"),
                 QStringLiteral("*.state.auto")};
     }
-    std::vector<QByteArray> signatures() const override { return {RastateMagic, RzipSignature}; }
+    const std::vector<QByteArray> &signatures() const override
+    {
+        static const std::vector<QByteArray> signatures = {RastateMagic, RzipSignature};
+        return signatures;
+    }
 
     // RZIP and RASTATE's blocks taken off, the core's data is decoded by its own
     // format; the state is patched in place only where no layer is compressed.
@@ -208,7 +212,6 @@ public:
             throw FormatError(QStringLiteral("the state decodes to more than %1 bytes").arg(MaxStateSize));
         if (!compressed && core.inPlaceAt)
             decoded.inPlaceAt = block ? 0 : *core.inPlaceAt;
-        decoded.form = compressed || !core.inPlaceAt ? QStringLiteral("compressed") : QStringLiteral("uncompressed");
         decoded.bytes = std::move(state);
         return decoded;
     }

@@ -36,8 +36,10 @@ struct Decoded
     // The bytes are the file's own from this offset on: a field can be patched
     // in place in the file. Otherwise the whole file is encoded again.
     std::optional<qint64> inPlaceAt;
-    // How the state is kept, as the user may want to know: "compressed".
-    QString form;
+
+    // How the state is kept, as the user may want to know: a state that is the
+    // file's own bytes is "uncompressed"; one encoded again, "compressed".
+    QString form() const { return inPlaceAt ? QStringLiteral("uncompressed") : QStringLiteral("compressed"); }
 };
 
 // A file that claims to be of a format but does not hold together; what() says
@@ -71,31 +73,36 @@ public:
     virtual QStringList patterns() const = 0;
 
     // What a file of this format, and of no other, starts with. NESten's states
-    // have nothing of the kind.
-    virtual std::vector<QByteArray> signatures() const { return {}; }
+    // have nothing of the kind. Made once: recognition reads them at every pass.
+    virtual const std::vector<QByteArray> &signatures() const;
 
-    // Whether a file that starts with head is this format's: by default, whether it
-    // starts with a signature. head holds the first HeadSize bytes, or the whole of
+    // Every start of a file this format claims: by default its signatures. A
+    // format whose emulator also reads a container that is no one format's (gzip)
+    // adds that container's. NESten's, which claims what no other format does, has none.
+    virtual const std::vector<QByteArray> &starts() const { return signatures(); }
+
+    // Whether a file that starts with head is this format's: whether it begins
+    // with one of starts(). head holds the first HeadSize bytes, or the whole of
     // a shorter file.
     static constexpr int HeadSize = 16;
-    virtual bool claims(const QByteArray &head) const;
+    bool claims(const QByteArray &head) const { return StartsWithOne(head, starts()); }
+    static bool StartsWithOne(const QByteArray &head, const std::vector<QByteArray> &starts);
 
     // A format whose layout is the same in every file gives it here; the pass then
     // moves single bytes and never reads the whole file.
     virtual std::optional<Layout> fixedLayout() const { return std::nullopt; }
 
-    // Set for the states of an emulator this program cannot edit yet: why it
-    // refuses them. decode() and encode() are never called then.
-    virtual QString refusal() const { return QString(); }
-
     // Why a file this format claims is none that the program may edit, as "it is
-    // a zip archive, not ..."; empty when it may be. size is the file's length.
-    // decode() and encode() are never called for a file refused here.
-    virtual QString refusalOf(const QByteArray &head, qint64 size) const
+    // a zip archive, not ..."; empty when it may be. size is the file's length;
+    // nearly, the format that would claim head were one bit of it flipped, or none
+    // (Recognise() found both in one look). decode() and encode() are never called
+    // for a file refused here.
+    virtual QString refusalOf(const QByteArray &head, qint64 size, const SaveFormat *nearly) const
     {
         Q_UNUSED(head)
         Q_UNUSED(size)
-        return refusal();
+        Q_UNUSED(nearly)
+        return QString();
     }
 
     // The state in file, which is the whole file and at most MaxFileSize long.

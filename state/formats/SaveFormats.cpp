@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SaveFormats.h"
 
+#include <QtAlgorithms>
+
+#include <limits>
+
 FormatError::FormatError(const QString &why)
     : std::runtime_error(why.toStdString())
 {
@@ -16,10 +20,16 @@ WithoutWorkRam::WithoutWorkRam()
 {
 }
 
-bool SaveFormat::claims(const QByteArray &head) const
+const std::vector<QByteArray> &SaveFormat::signatures() const
 {
-    for (const QByteArray &signature : signatures()) {
-        if (head.startsWith(signature))
+    static const std::vector<QByteArray> none;
+    return none;
+}
+
+bool SaveFormat::StartsWithOne(const QByteArray &head, const std::vector<QByteArray> &starts)
+{
+    for (const QByteArray &start : starts) {
+        if (head.startsWith(start))
             return true;
     }
     return false;
@@ -37,38 +47,67 @@ const std::vector<const SaveFormat *> &SaveFormats()
 
 namespace {
 
-const SaveFormat *claimant(const QByteArray &head)
+struct Start
 {
-    const SaveFormat &nesten = NestenStates();
-    for (const SaveFormat *format : SaveFormats()) {
-        if (format != &nesten && format->claims(head))
-            return format;
-    }
-    return nullptr;
+    QByteArrayView bytes;
+    const SaveFormat *format;
+};
+
+// Every format's starts, in the order of the list: where two formats claim a
+// head, the first one listed takes it.
+const std::vector<Start> &allStarts()
+{
+    static const std::vector<Start> starts = [] {
+        std::vector<Start> all;
+        for (const SaveFormat *format : SaveFormats()) {
+            for (const QByteArray &start : format->starts())
+                all.push_back({start, format});
+        }
+        return all;
+    }();
+    return starts;
 }
 
 } // namespace
 
-const SaveFormat &FormatOf(const QByteArray &head)
+Recognition Recognise(const QByteArray &head)
 {
-    const SaveFormat *format = claimant(head);
-    return format ? *format : NestenStates();
+    Recognition seen;
+    // Which head, of those one bit away, a format would claim first: its flipped
+    // bit's place, byte by byte, the lowest bit of a byte first.
+    qsizetype nearest = std::numeric_limits<qsizetype>::max();
+    for (const Start &start : allStarts()) {
+        if (head.size() < start.bytes.size())
+            continue;
+        int distance = 0;
+        qsizetype flipped = 0;
+        for (qsizetype at = 0; at < start.bytes.size() && distance <= 1; ++at) {
+            const auto differ = static_cast<quint8>(head[at] ^ start.bytes[at]);
+            if (differ != 0) {
+                distance += qPopulationCount(differ);
+                flipped = at * 8 + qCountTrailingZeroBits(differ);
+            }
+        }
+        if (distance == 0 && !seen.format)
+            seen.format = start.format;
+        // A head that has the start itself keeps it whatever bit after it is flipped.
+        if (distance == 0 && head.size() > start.bytes.size())
+            flipped = start.bytes.size() * 8;
+        else if (distance != 1)
+            continue;
+        if (flipped < nearest) {
+            nearest = flipped;
+            seen.nearly = start.format;
+        }
+    }
+    if (!seen.format)
+        seen.format = &NestenStates();
+    return seen;
 }
 
-const SaveFormat *NearlyClaimedBy(const QByteArray &head)
+const SaveFormat &FormatOf(const QByteArray &head)
 {
-    // One bit flipped in a signature is how a damaged state of another format
-    // would pass for a NESten state.
-    QByteArray flipped = head;
-    for (qsizetype at = 0; at < head.size(); ++at) {
-        for (int bit = 0; bit < 8; ++bit) {
-            flipped[at] = static_cast<char>(head[at] ^ (1 << bit));
-            if (const SaveFormat *format = claimant(flipped))
-                return format;
-        }
-        flipped[at] = head[at];
-    }
-    return nullptr;
+    return *Recognise(head).format;
 }
 
 QStringList Globs(const QString &pattern)

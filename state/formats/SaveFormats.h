@@ -18,13 +18,21 @@ const SaveFormat &Mesen2States();
 // dialog, --help, the desktop's file types and the README all come from here.
 const std::vector<const SaveFormat *> &SaveFormats();
 
-// The format of a file that starts with head. A file no other format claims is
-// NESten's, which has no signature of its own; that format then refuses what
-// plainly cannot be one of its states.
-const SaveFormat &FormatOf(const QByteArray &head);
+// What the first bytes of a file tell, found in one look at every format's starts.
+struct Recognition
+{
+    // The format of the file. A file no other format claims is NESten's, which has
+    // no signature of its own; that format then refuses what plainly cannot be one
+    // of its states.
+    const SaveFormat *format = nullptr;
+    // The format that would claim head were one bit of it flipped, or none: how a
+    // damaged state of another format would pass for a NESten state.
+    const SaveFormat *nearly = nullptr;
+};
+Recognition Recognise(const QByteArray &head);
 
-// The format that would claim head were one bit of it flipped, or none.
-const SaveFormat *NearlyClaimedBy(const QByteArray &head);
+// The format of a file that starts with head: Recognise(head).format.
+const SaveFormat &FormatOf(const QByteArray &head);
 
 // What a file that starts with head and is size bytes long plainly is, when it is
 // no save state at all or one of an emulator that no format serves: "a zip

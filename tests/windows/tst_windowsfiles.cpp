@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // How the file routines meet Windows' own ways of keeping a file: another process
-// that opens it sharing nothing, a byte-range lock, the read-only attribute, and
+// that opens it sharing nothing or sharing reading only, a byte-range lock, the read-only attribute, and
 // names in UTF-16. The holding process is this program again, started with --hold.
 #include "FceuxStates.h"
 #include "Functions.h"
@@ -25,16 +25,18 @@ const wchar_t *wide(const QString &name)
     return reinterpret_cast<const wchar_t *>(name.utf16());
 }
 
-enum class Hold { SharingNothing, ByteRangeLocked };
+enum class Hold { SharingNothing, SharingReading, ByteRangeLocked };
 
-// --hold <sharing-nothing|locked> <file>: opens the file as another program would,
-// says "held" and keeps it until its standard input ends.
+// --hold <sharing-nothing|sharing-reading|locked> <file>: opens the file as another
+// program would, says "held" and keeps it until its standard input ends. Sharing
+// reading, it reads the file as an emulator loading the state does.
 int holdFile(const QString &how, const QString &path)
 {
     const bool lock = how == QLatin1String("locked");
-    const HANDLE file = ::CreateFileW(wide(path), GENERIC_READ | GENERIC_WRITE,
-                                      lock ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool reading = how == QLatin1String("sharing-reading");
+    const HANDLE file = ::CreateFileW(wide(path), reading ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+                                      lock ? FILE_SHARE_READ | FILE_SHARE_WRITE : reading ? FILE_SHARE_READ : 0,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 2;
     if (lock) {
@@ -59,10 +61,10 @@ class OtherProcess
 public:
     OtherProcess(Hold hold, const QString &path)
     {
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {QStringLiteral("--hold"),
-                         hold == Hold::ByteRangeLocked ? QStringLiteral("locked") : QStringLiteral("sharing-nothing"),
-                         path});
+        const QString how = hold == Hold::ByteRangeLocked  ? QStringLiteral("locked")
+                            : hold == Hold::SharingReading ? QStringLiteral("sharing-reading")
+                                                           : QStringLiteral("sharing-nothing");
+        m_process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold"), how, path});
         m_held = m_process.waitForReadyRead(30000) && m_process.readLine().trimmed() == "held";
     }
     ~OtherProcess()
@@ -98,6 +100,9 @@ void TestWindowsFiles::heldByAnotherProcessIsRefused_data()
     QTest::addColumn<bool>("write");
     QTest::newRow("open sharing nothing, read") << Hold::SharingNothing << false;
     QTest::newRow("open sharing nothing, write") << Hold::SharingNothing << true;
+    // A routine whose handle shared reading would read past such a holder.
+    QTest::newRow("open for reading, sharing reading, read") << Hold::SharingReading << false;
+    QTest::newRow("open for reading, sharing reading, write") << Hold::SharingReading << true;
     QTest::newRow("byte range locked, read") << Hold::ByteRangeLocked << false;
     QTest::newRow("byte range locked, write") << Hold::ByteRangeLocked << true;
 }
@@ -198,7 +203,7 @@ void TestWindowsFiles::compressedStateUnderNonAsciiNameIsReplacedWhole()
     expected[4450 + 0x1D82] = 8;
     QCOMPARE(file.left(12), QByteArray("FCSX") + Fceux::u32(quint32(payload.size())) + Fceux::u32(Fceux::Version));
     QCOMPARE(Fceux::u32At(file, 12), quint32(file.size() - 16));
-    QCOMPARE(Fceux::inflated(file.mid(16), payload.size()), expected);
+    QCOMPARE(Fceux::inflated(file.mid(16)), expected);
     QCOMPARE(::GetFileAttributesW(wide(state.path())), attributes);
     // Once the pass is over, whose last handle on the file replaced takes it away.
     QCOMPARE(folderEntries(state.dir()), QStringList{name});
