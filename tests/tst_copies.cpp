@@ -17,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <optional>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <linux/fs.h>
