@@ -99,10 +99,14 @@ void TestBackups::keepsTheStateAsItWas_data()
     QTest::addColumn<QString>("folder"); // where the state lies; empty: a folder of its own
     QTest::newRow("NESten, in place") << nestenState() << QString();
     QTest::newRow("FCEUX, compressed") << compressedState() << QString();
-#ifdef Q_OS_UNIX
-    // Another file system than the copies': no second name, a copy.
-    QTest::newRow("FCEUX, compressed, on another file system") << compressedState() << QStringLiteral("/dev/shm");
+    // Another file system than the copies': no second name, a copy. Under Wine,
+    // /dev/shm is on drive Z:, the copies on the drive of the Wine prefix.
+#ifdef Q_OS_WIN
+    const QString otherFileSystem = QStringLiteral("Z:/dev/shm");
+#else
+    const QString otherFileSystem = QStringLiteral("/dev/shm");
 #endif
+    QTest::newRow("FCEUX, compressed, on another file system") << compressedState() << otherFileSystem;
 }
 
 void TestBackups::keepsTheStateAsItWas()
@@ -110,7 +114,7 @@ void TestBackups::keepsTheStateAsItWas()
     QFETCH(QByteArray, state);
     QFETCH(QString, folder);
     if (!folder.isEmpty() && !QFileInfo(folder).isDir())
-        QSKIP("This system has no /dev/shm.");
+        QSKIP(qPrintable(QStringLiteral("This system has no %1.").arg(folder)));
     QTemporaryDir own(folder.isEmpty() ? QDir::tempPath() + QStringLiteral("/tst_backups-XXXXXX")
                                        : folder + QStringLiteral("/tst_backups-XXXXXX"));
     const QString path = own.filePath(QStringLiteral("World 1.fc0"));
@@ -119,7 +123,11 @@ void TestBackups::keepsTheStateAsItWas()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(state);
     }
-    saveLives(path, 9);
+    try {
+        saveLives(path, 9);
+    } catch (const EStreamError &error) {
+        QFAIL(qPrintable(error.message()));
+    }
     const QStringList copies = copiesIn(m_folder);
     QCOMPARE(copies.size(), 1);
     QVERIFY2(copies[0].startsWith(QStringLiteral("World 1.fc0 (")), qPrintable(copies[0]));

@@ -135,6 +135,8 @@ private Q_SLOTS:
     void readersShareTheFile();
     void anEmulatorSavingEvery2msLosesNothing_data();
     void anEmulatorSavingEvery2msLosesNothing();
+    void whatAKilledSaveLeftIsClaimed_data();
+    void whatAKilledSaveLeftIsClaimed();
     void aKilledSaveLeavesTheStateWhole_data();
     void aKilledSaveLeavesTheStateWhole();
 
@@ -341,6 +343,51 @@ void TestReplace::anEmulatorSavingEvery2msLosesNothing()
         QVERIFY2(form->tagOf(readAll(m_copies + QLatin1Char('/') + copy)) >= 0, qPrintable(copy));
     QCOMPARE(folderEntries(fixture.dir()), QStringList{QStringLiteral("slot")});
     qInfo("%d of 200 Saves went through, %zu saves of the emulator's", saved, found.size());
+}
+
+void TestReplace::whatAKilledSaveLeftIsClaimed_data()
+{
+    QTest::addColumn<bool>("held"); // by a Save still running: a write lock on it
+    QTest::newRow("left by a killed Save") << false;
+    QTest::newRow("held by a running Save") << true;
+}
+
+// A Save killed between naming its new file and swapping it in leaves it under
+// the one temporary name beside the state: the next Save takes the name over, but
+// never from a Save that still runs.
+void TestReplace::whatAKilledSaveLeftIsClaimed()
+{
+    QFETCH(bool, held);
+    SaveStateFixture fixture(0, QStringLiteral("slot"));
+    fixture.write(fceux.file(1));
+    const QString left = fixture.dir() + QStringLiteral("/.slot.quillborne");
+    {
+        QFile file(left);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(fceux.file(1, 9));
+    }
+    const int holder = ::open(QFile::encodeName(left).constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    if (held)
+        QCOMPARE(::fcntl(holder, F_OFD_SETLK, &whole), 0);
+    try {
+        saveLives(fixture.path(), 7);
+        QVERIFY(!held);
+        QCOMPARE(fceux.livesOf(fixture.bytes()), 7);
+        QCOMPARE(folderEntries(fixture.dir()), QStringList{QStringLiteral("slot")});
+    } catch (const EWriteError &error) {
+        QVERIFY2(held, qPrintable(error.message()));
+        QVERIFY2(error.message().startsWith(QStringLiteral("Cannot write file %1: the new file that would replace "
+                                                           "it cannot be made")
+                                                .arg(fixture.path())),
+                 qPrintable(error.message()));
+        QCOMPARE(fixture.bytes(), fceux.file(1));
+        QCOMPARE(readAll(left), fceux.file(1, 9));
+    }
+    ::close(holder);
 }
 
 void TestReplace::aKilledSaveLeavesTheStateWhole_data()

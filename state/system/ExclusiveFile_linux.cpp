@@ -15,8 +15,10 @@
 
 #include <fcntl.h>
 #include <stdio.h> // renameat2
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -487,11 +489,25 @@ Replacement ReplaceWhole(const QString &target, const QByteArray &content, const
     // Beside the file: a rename within one folder is atomic. Unnamed where the
     // file system allows, so that a Save killed on its way leaves nothing.
     const QByteArray folder = folderOf(path);
+    const int dir = retried([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (dir < 0) {
+        why = systemWords(errno);
+        return Replacement::NotMade;
+    }
+    // A folder that takes new names but lets none go (chattr +a or +i) would
+    // keep the new file's name once it refuses the swap.
+    int flags = 0;
+    if (::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL))) {
+        ::close(dir);
+        why = systemWords(EPERM);
+        return Replacement::NotRenamed;
+    }
     const QByteArray temporary = temporaryName(target);
     bool named = false; // our new file has the temporary name
     const int fd = newFileIn(folder, temporary, named);
     if (fd < 0) {
         const int error = errno;
+        ::close(dir);
         why = systemWords(error);
         return error == EACCES || error == EPERM || error == EROFS ? Replacement::FolderNotWritable
                                                                    : Replacement::NotMade;
@@ -499,6 +515,7 @@ Replacement ReplaceWhole(const QString &target, const QByteArray &content, const
     if (named)
         removeStaleTemporaries(folder);
     const auto fail = [&](Replacement result, int error) {
+        ::close(dir);
         ::close(fd);
         if (named)
             ::unlink(temporary.constData());
@@ -590,8 +607,9 @@ Replacement ReplaceWhole(const QString &target, const QByteArray &content, const
     struct stat st;
     made = ::fstat(fd, &st) == 0 ? lookOf(st) : FileLook();
     ::close(fd);
-    // The rename itself lasts once the folder is on disk.
-    FlushFolder(QFile::decodeName(folder));
+    // The swap itself lasts once the folder is on disk.
+    ::fsync(dir);
+    ::close(dir);
     return Replacement::Done;
 }
 

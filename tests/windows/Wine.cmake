@@ -29,8 +29,11 @@ set(QUILLBORNE_WINE_ENVIRONMENT
 # Wine's services outlive wineboot: they must not hold CTest's output pipe.
 cmake_path(GET QUILLBORNE_WINE64 PARENT_PATH wine_dir)
 find_program(QUILLBORNE_WINESERVER wineserver PATHS ${wine_dir} /usr/lib/wine NO_DEFAULT_PATH REQUIRED)
+# Wine tells a file system's volume only for a drive of its own: /dev/shm, another
+# file system than the prefix's, gets S:, so that a state on Z:/dev/shm opens. A new
+# drive counts once the Wine server starts again, and wineboot starts its services.
 add_test(NAME wine_prefix
-    COMMAND ${CMAKE_COMMAND} -E env ${QUILLBORNE_WINE_ENVIRONMENT} sh -c "\"$0\" -p >/dev/null 2>&1; exec \"$1\" \"$2\" wineboot --init >/dev/null 2>&1"
+    COMMAND ${CMAKE_COMMAND} -E env ${QUILLBORNE_WINE_ENVIRONMENT} sh -c "\"$0\" -p >/dev/null 2>&1; \"$1\" \"$2\" wineboot --init >/dev/null 2>&1 || exit; [ ! -d /dev/shm ] || { ln -sfn /dev/shm \"$WINEPREFIX/dosdevices/s:\" && \"$0\" -k; \"$0\" -w; \"$0\" -p >/dev/null 2>&1; exec \"$1\" \"$2\" wineboot >/dev/null 2>&1; }"
         ${QUILLBORNE_WINESERVER} ${CMAKE_CURRENT_SOURCE_DIR}/windows/wine-run.sh ${QUILLBORNE_WINE64})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
 add_test(NAME wine_done COMMAND ${CMAKE_COMMAND} -E env ${QUILLBORNE_WINE_ENVIRONMENT}
