@@ -3,6 +3,7 @@
 
 #include "PassFile.h"
 #include "StatusFields.h"
+#include "StatusSource.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,19 +21,20 @@ struct Decoded;
 // that must be read whole is read in that first open and its fields are served
 // from it; an uncompressed one is still written a byte at a time, in place, while
 // a compressed one is encoded again by finish() and put in place of the file.
-class StatusFile
+class StatusFile : public StatusSource
 {
 public:
     explicit StatusFile(const QString &fileName);
-    ~StatusFile();
+    ~StatusFile() override;
     StatusFile(const StatusFile &) = delete;
     StatusFile &operator=(const StatusFile &) = delete;
 
     QString fileName() const { return m_file.fileName(); }
+    QString target() const override { return fileName(); }
 
     // The format the file was read as, "FCEUX, compressed"; empty until the first
     // transfer has looked.
-    QString format() const;
+    QString format() const override;
     // Finds the format with a look at the file and nothing more, if no transfer
     // has yet.
     void recognise();
@@ -40,34 +42,34 @@ public:
     // as read, or as this pass last wrote it. Not found otherwise.
     FileLook look() const { return m_state ? m_read : FileLook(); }
 
-    int read(const Status::Field &field);
+    int read(const Status::Field &field) override;
 
     // As PassFile::checkWritable, for these fields: throws what their writes
     // would, and returns what they hold now. A state read whole is read again
     // here, under a write's lock, so that writes start from the file as it is;
     // with wholeFile, so is any other, for keepBackup().
-    std::vector<int> checkWritable(const std::vector<const Status::Field *> &fields, bool wholeFile = false);
+    std::vector<int> checkWritable(const std::vector<const Status::Field *> &fields, bool wholeFile = false) override;
 
     // Keeps a copy of the state as the check read it (Backups.h), before the first
     // write changes it. A state encoded again keeps the replaced file itself, in
     // finish(), right before it is replaced. Throws EWriteError.
-    void keepBackup();
+    void keepBackup() override;
 
     // Where the copy keepBackup() kept is; empty until it is kept.
-    QString backupPath() const;
+    QString backupPath() const override;
     // Whether write() changes the file itself, rather than the state finish() puts
     // in its place.
-    bool writesInPlace() const;
+    bool writesInPlace() const override;
 
     // Values outside 0-255 are skipped. A state read whole and patched in place
     // is written only while the file holds exactly what the pass read there and
     // wrote since: another program's save in between ends the pass.
-    void write(const Status::Field &field, int value);
+    void write(const Status::Field &field, int value) override;
 
     // Puts what write() changed in a state that has to be encoded again in place
     // of the file, if the file is still the one that the check read. Nothing to do
     // for states written in place, or when no byte changed.
-    void finish();
+    void finish() override;
 
 private:
     qint64 fixedOffset(const Status::Field &field) const;

@@ -3,13 +3,13 @@
 
 #include "FailureText.h"
 #include "Functions.h"
-#include "StatusFile.h"
+#include "StatusSource.h"
 
 #include <QDir>
 
 namespace StatusSave {
 
-Outcome Save(StatusFile &file, const std::vector<Edit> &edits, const Options &options)
+Outcome Save(StatusSource &file, const std::vector<Edit> &edits, const Options &options)
 {
     Outcome outcome;
     // Every field, though fewer are written: the file must hold the whole status,

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-class StatusFile;
+class StatusSource;
 
 // The one way status fields are written into a save state, for the window's Save
 // and the command line's --set alike: one check that every field can be written
@@ -56,6 +56,6 @@ struct Outcome
 };
 
 // edits in the order of the field map. Throws what the file's routines throw.
-Outcome Save(StatusFile &file, const std::vector<Edit> &edits, const Options &options);
+Outcome Save(StatusSource &file, const std::vector<Edit> &edits, const Options &options);
 
 } // namespace StatusSave
