@@ -357,6 +357,35 @@ private Q_SLOTS:
         COMPARE_MEMORIES(emulatorDump(emulator), before);
     }
 
+    // A flood of requests is served a part each frame, never so much at once that
+    // the game stalls or Mesen 2 stops the script: 300 reads of the whole work
+    // RAM, then VERSION, all answered in turn.
+    void flood()
+    {
+        const auto run = start(QStringLiteral("Mesen 2"));
+        VERIFY_ANSWERING(run);
+        QUdpSocket socket;
+        QVERIFY(socket.bind(QHostAddress::LocalHost, 0));
+        const QByteArray reads = QByteArray("READ_CORE_MEMORY 6000 8192\n").repeated(75); // within 2047 bytes
+        for (int i = 0; i < 4; ++i)
+            socket.writeDatagram(i < 3 ? reads : reads + "VERSION", QHostAddress::LocalHost, run->port());
+        QElapsedTimer waited;
+        waited.start();
+        bool answered = false;
+        int whole = 0;
+        while (!answered && waited.elapsed() < 60000 && socket.waitForReadyRead(5000)) {
+            while (socket.hasPendingDatagrams()) {
+                const QByteArray reply = socket.receiveDatagram().data();
+                answered = answered || reply == "1.14.0\n";
+                whole += reply.startsWith("READ_CORE_MEMORY 6000 ") && reply.size() == 22 + 3 * 8192;
+            }
+        }
+        if (!answered)
+            QFAIL(run->stop().constData());
+        QVERIFY(whole > 0);
+        QCOMPARE(LiveClient(run->port()).ask("VERSION"), QByteArray("1.14.0\n"));
+    }
+
     // The test core's frame: a write reaches the machine (it copies lives and
     // coins), and a byte the game writes again does not hold.
     void gameAnswersWrites()

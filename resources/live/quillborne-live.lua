@@ -20,8 +20,13 @@ local VERSION = "1.14.0"
 local DEFAULT_PORT = 55355
 local MAX_DATAGRAM = 2047 -- as RetroArch reads them; a longer one is dropped whole
 local MAX_LINE = 1024
-local MAX_PER_FRAME = 64 -- datagrams served per frame, so that a flood cannot stall the game
 local MAX_NAME = 255
+-- The work of one frame, so that a flood of requests cannot stall the game (nor
+-- overrun Mesen 2's time limit for a callback): each byte read or written counts
+-- one, each line or datagram LINE_COST. What is left waits for the next frames.
+local FRAME_BUDGET = 16384
+local LINE_COST = 64
+local MAX_WAITING = 4096 -- lines; beyond, a datagram's lines are dropped
 
 local regions = {
     { first = 0x0000, size = 0x0800 }, -- console RAM
@@ -164,7 +169,7 @@ local function readMemory(argument)
     for i = 0, wanted - 1 do
         parts[#parts + 1] = string.format("%02X", host.read(address + i))
     end
-    return table.concat(parts, " ") .. "\n"
+    return table.concat(parts, " ") .. "\n", wanted
 end
 
 local function writeMemory(argument)
@@ -192,7 +197,7 @@ local function writeMemory(argument)
     for i = 1, count do
         host.write(address + i - 1, values[i])
     end
-    return prefix .. " " .. count .. "\n"
+    return prefix .. " " .. count .. "\n", count
 end
 
 local commands = {
@@ -222,18 +227,34 @@ local function answer(line)
     return command(argument)
 end
 
+-- Lines received and not yet answered, in order: waiting[first..last].
+local waiting, first, last = {}, 1, 0
+
 local function serve()
-    for _ = 1, MAX_PER_FRAME do
-        local datagram, ip, fromPort = udp:receivefrom(8192)
-        if not datagram then
-            return
-        end
-        if #datagram <= MAX_DATAGRAM then
-            for line in datagram:gmatch("[^\n]+") do
-                local reply = answer(line)
-                if reply then
-                    udp:sendto(reply, ip, fromPort)
+    local spent = 0
+    while spent < FRAME_BUDGET do
+        if first > last then
+            local datagram, ip, fromPort = udp:receivefrom(8192)
+            if not datagram then
+                return
+            end
+            spent = spent + LINE_COST
+            if #datagram <= MAX_DATAGRAM then
+                for line in datagram:gmatch("[^\n]+") do
+                    if last - first + 1 < MAX_WAITING then
+                        last = last + 1
+                        waiting[last] = { line = line, ip = ip, port = fromPort }
+                    end
                 end
+            end
+        else
+            local item = waiting[first]
+            waiting[first] = nil
+            first = first + 1
+            local reply, used = answer(item.line)
+            spent = spent + LINE_COST + (used or 0)
+            if reply then
+                udp:sendto(reply, item.ip, item.port)
             end
         end
     end

@@ -10,7 +10,8 @@
 -- In DIR: "printed" gets what the script logs, "required" every name it asks
 -- require for; a file "dump-request" makes the stand-in write both memories to
 -- "dump" (the request removed). A write outside the two memories, or through a
--- memory type with side effects, stops the stand-in with status 3.
+-- memory type with side effects, stops the stand-in with status 3; so does a
+-- script that runs more than a second at a time, which Mesen 2 stops.
 local bridge, imagePath, romName, dir, port = arg[1], arg[2], arg[3], arg[4], arg[5]
 local network = true
 for i = 5, #arg do
@@ -119,8 +120,22 @@ if port then QUILLBORNE_LIVE_PORT = port end
 -- The bridge runs with nothing of the stand-in's in reach but `emu`.
 local sleep, clock = socketCore.sleep, socketCore.gettime
 
+-- Mesen 2 ends a script that runs for more than its time limit (1000 ms by
+-- default) in one go, checking every 1000 instructions.
+local function limited(callback, ...)
+    local began = clock()
+    debug.sethook(function()
+        if clock() - began > 1 then
+            error("Maximum execution time (1000 ms) exceeded.")
+        end
+    end, "", 1000)
+    local results = table.pack(pcall(callback, ...))
+    debug.sethook()
+    return table.unpack(results, 1, results.n)
+end
+
 local chunk = assert(loadfile(bridge))
-local ok, why = pcall(chunk)
+local ok, why = limited(chunk)
 if not ok then
     append("printed", "error: " .. tostring(why))
     fail("the bridge failed: " .. tostring(why))
@@ -144,7 +159,7 @@ local started = clock()
 while clock() - started < 120 do
     dump()
     for _, callback in ipairs(callbacks[eventType.endFrame] or {}) do
-        local done, err = pcall(callback, cpuType.nes)
+        local done, err = limited(callback, cpuType.nes)
         if not done then
             append("printed", "error: " .. tostring(err))
             fail("the bridge's frame failed: " .. tostring(err))
