@@ -144,7 +144,7 @@ public:
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 30000) {
-            if (m_process.state() == QProcess::NotRunning)
+            if (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(0))
                 return false;
             if (!client.ask("VERSION", 250).isEmpty())
                 return true;

@@ -125,8 +125,12 @@ class TestLive : public QObject
         const QString folder = m_dir.filePath(emulator + QStringLiteral("-run"));
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
-        if (!QFile::exists(image(name)))
-            writeFile(image(name), cartridgeMemories());
+        for (const QString &named : {name, kGame}) {
+            if (emulator == QLatin1String("RetroArch") || named == kGame) {
+                if (!QFile::exists(image(named)))
+                    writeFile(image(named), cartridgeMemories());
+            }
+        }
         const QString bridge = QStringLiteral(QUILLBORNE_LIVE_BRIDGE);
         const QString portText = QString::number(port);
         std::unique_ptr<LiveEmulator> run;
@@ -145,9 +149,9 @@ class TestLive : public QObject
                                            (more.contains(QStringLiteral("default-port")) ? QStringList()
                                                                                          : QStringList{portText}),
                                        more.contains(QStringLiteral("default-port")) ? 55355 : port));
-        else
+        else // the stand-in takes the ROM's name apart from its memories
             run.reset(new LiveEmulator(QStringLiteral("live-mesen2.sh"),
-                                       QStringList{bridge, image(name), name, folder, portText} + more, port));
+                                       QStringList{bridge, image(kGame), name, folder, portText} + more, port));
         return run;
     }
 
@@ -384,6 +388,29 @@ private Q_SLOTS:
             QFAIL(run->stop().constData());
         QVERIFY(whole > 0);
         QCOMPARE(LiveClient(run->port()).ask("VERSION"), QByteArray("1.14.0\n"));
+    }
+
+    void romNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("status");
+        QTest::newRow("none") << QString() << QByteArray("GET_STATUS CONTENTLESS");
+        QTest::newRow("control characters") << QStringLiteral("Mario 3\n\tREAD_CORE_MEMORY 0 1\r")
+                                            << QByteArray("GET_STATUS PLAYING nes,Mario 3??READ_CORE_MEMORY 0 1?,"
+                                                          "emulator=Mesen 2\n");
+        QTest::newRow("long") << QString(300, QLatin1Char('M'))
+                              << "GET_STATUS PLAYING nes," + QByteArray(255, 'M') + ",emulator=Mesen 2\n";
+    }
+
+    // The ROM's name goes into a one-line reply as plain text: none is no game,
+    // as RetroArch says it; control characters do not pass, nor a name without end.
+    void romNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, status);
+        const auto run = start(QStringLiteral("Mesen 2"), name);
+        VERIFY_ANSWERING(run);
+        QCOMPARE(LiveClient(run->port()).ask("GET_STATUS"), status);
     }
 
     // The test core's frame: a write reaches the machine (it copies lives and
