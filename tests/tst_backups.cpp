@@ -337,19 +337,30 @@ void TestBackups::aCopyIsNamedWithTheExtensionAndTheLocalTime()
     const TimeZone local(zone);
     const QDateTime when = QDateTime::fromString(instant, Qt::ISODateWithMs);
     QVERIFY(when.isValid());
-    if (when.toLocalTime().offsetFromUtc() != offset * 60) {
-#ifdef Q_OS_WIN
-        QSKIP("Wine takes its time zone from the system, not from TZ.");
-#else
+    // Wine takes its time zone from the system, not from TZ: there the zone's
+    // own time is not checked, the rest of the name is.
+    const bool zoned = when.toLocalTime().offsetFromUtc() == offset * 60;
+#ifndef Q_OS_WIN
+    if (!zoned)
         QFAIL(qPrintable(QStringLiteral("No time zone %1 here (tzdata)").arg(QString::fromLatin1(zone))));
 #endif
-    }
     const HookGuard clock(&SetCopyClock, [when] { return when; });
     SaveStateFixture fixture(16 * 1024, name);
     const QByteArray state = exampleState(fixture);
     saveLives(fixture.path(), 9);
     const QMap<QString, QByteArray> copies = contentsOf(m_folder);
-    QCOMPARE(copies.keys(), QStringList{copyPrefix(name, fixture.path()) + tail});
+    QCOMPARE(copies.size(), 1);
+    const QString prefix = copyPrefix(name, fixture.path());
+    if (zoned) {
+        QCOMPARE(copies.firstKey(), prefix + tail);
+    } else {
+        const QString extension = tail.mid(QStringLiteral("#1 2026-12-18 00.22.42.153+0100").size());
+        QVERIFY2(QRegularExpression(QStringLiteral("^%1#1 \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}[+-]\\d{4}%2$")
+                                        .arg(QRegularExpression::escape(prefix), QRegularExpression::escape(extension)))
+                     .match(copies.firstKey())
+                     .hasMatch(),
+                 qPrintable(copies.firstKey()));
+    }
     QCOMPARE(copies.first(), state);
     // Listed with the time it was kept.
     const std::vector<KeptCopy> listed = CopiesOf(fixture.path());
