@@ -3,6 +3,7 @@
 
 #include "StatusSource.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -45,6 +46,8 @@ public:
     bool paused() const;
     // Whether gameName() names Super Mario Bros 3: "Mario" with "3", or "SMB3", in any case.
     bool namesThisGame() const;
+    // The same test for any name.
+    static bool namesGame(const QString &name);
 
     // "the running game: RetroArch, Super Mario Bros. 3 (USA)"
     QString target() const override;
@@ -68,10 +71,17 @@ public:
     std::vector<const Status::Field *> notHeld();
 
 private:
+    // One datagram of requests and their replies; throws EWriteError for a write,
+    // EReadError otherwise, with the reason in the player's words.
+    std::vector<QByteArray> exchange(const std::vector<QByteArray> &requests, bool writing);
+    // Every field, with the emulator's status first when withStatus.
+    std::vector<int> exchangeReads(bool withStatus);
+
     std::unique_ptr<LiveConnection> m_connection;
     LiveAddress m_address;
     QString m_emulator;
     QString m_game;
+    QString m_connectedGame; // as connectToGame() found it
     bool m_paused = false;
     std::optional<std::vector<int>> m_read;
     std::vector<std::pair<const Status::Field *, int>> m_writes;
