@@ -118,7 +118,7 @@ std::vector<QByteArray> LiveGame::exchange(const std::vector<QByteArray> &reques
     if (replies)
         return *replies;
     if (!m_connection->stray().isEmpty())
-        return fail(QStringLiteral("The emulator at %1 answered what was not asked: \"%2\"")
+        return fail(QStringLiteral("The emulator at %1 answered what was not asked: \"%2\".")
                         .arg(m_address.shown(), m_connection->stray()));
     if (writing)
         return fail(QStringLiteral("The emulator at %1 did not confirm the writes within %2 ms, so the game may "

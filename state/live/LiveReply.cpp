@@ -52,7 +52,7 @@ QByteArray line(const QByteArray &reply)
 [[noreturn]] void malformed(const QString &what, const QByteArray &reply)
 {
     throw Error(Error::Kind::Malformed,
-                QStringLiteral("The emulator's answer to %1 is malformed: \"%2\"").arg(what, quoted(reply)));
+                QStringLiteral("The emulator's answer to %1 is malformed: \"%2\".").arg(what, quoted(reply)));
 }
 
 void checkLength(const QString &what, const QByteArray &reply)
@@ -75,7 +75,7 @@ void checkRefusal(const QString &what, int address, const QByteArray &rest, cons
         throw Error(Error::Kind::NoMemoryMap,
                     QStringLiteral("The emulator's core has no memory map defined, so the game's memory cannot be "
                                    "reached. In RetroArch switch the NES core to FCEUmm or Mesen"));
-    throw Error(Error::Kind::Refused, QStringLiteral("The emulator does not serve the address %1: \"%2\"")
+    throw Error(Error::Kind::Refused, QStringLiteral("The emulator does not serve the address %1: \"%2\".")
                                           .arg(shownAddress(address), quoted(reason)));
 }
 
