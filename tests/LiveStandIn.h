@@ -12,6 +12,7 @@
 #include <QUdpSocket>
 
 #include <atomic>
+#include <utility>
 
 // An emulator's command port as RetroArch's answers it, on 127.0.0.1 at a port
 // of its own, holding the console's 2 KiB of RAM ($0000-$07FF) and 8 KiB of
@@ -66,6 +67,22 @@ public:
         m_work = work;
     }
     QList<QByteArray> datagrams() const { QMutexLocker lock(&m_lock); return m_datagrams; }
+    // Another game loaded.
+    void setGame(const QByteArray &game)
+    {
+        QMutexLocker lock(&m_lock);
+        m_game = game;
+    }
+    // Sends datagram, unasked, to whoever asked last, as a reply to an earlier
+    // request that comes late would; returns once it is sent.
+    void sendUnasked(const QByteArray &datagram)
+    {
+        {
+            QMutexLocker lock(&m_lock);
+            m_unasked << datagram;
+        }
+        m_sent.acquire();
+    }
 
 protected:
     void run() override
@@ -82,6 +99,14 @@ protected:
                 m_console[0x736] = char(RewrittenLives);
                 frame.restart();
             }
+            {
+                QMutexLocker lock(&m_lock);
+                for (const QByteArray &datagram : std::as_const(m_unasked)) {
+                    socket.writeDatagram(datagram, m_client, m_clientPort);
+                    m_sent.release();
+                }
+                m_unasked.clear();
+            }
             if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(5))
                 continue;
             while (socket.hasPendingDatagrams()) {
@@ -91,6 +116,8 @@ protected:
                     QMutexLocker lock(&m_lock);
                     m_datagrams << datagram.data();
                     index = int(m_datagrams.size());
+                    m_client = datagram.senderAddress();
+                    m_clientPort = quint16(datagram.senderPort());
                 }
                 if (index > 1 && m_fault == Fault::Silent)
                     continue;
@@ -170,11 +197,15 @@ private:
     }
 
     const Fault m_fault;
-    const QByteArray m_game;
+    QByteArray m_game;
     mutable QMutex m_lock;
     QByteArray m_console;
     QByteArray m_work;
     QList<QByteArray> m_datagrams;
+    QList<QByteArray> m_unasked;
+    QHostAddress m_client;
+    quint16 m_clientPort = 0;
+    QSemaphore m_sent;
     QSemaphore m_ready;
     std::atomic<bool> m_stop{false};
     std::atomic<quint16> m_port{0};

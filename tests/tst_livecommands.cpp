@@ -2,7 +2,9 @@
 // The command line on the running game: the built program run with --live
 // against a stand-in for RetroArch's command port, whose two memories are
 // compared whole before and after every command.
+#include "LiveGame.h"
 #include "LiveStandIn.h"
+#include "StreamErrors.h"
 #include "ProgramRun.h"
 
 #include <QJsonDocument>
@@ -225,6 +227,40 @@ private Q_SLOTS:
         int carrying = 0;
         QCOMPARE(writeLines(game.datagrams(), &carrying),
                  (QSet<QByteArray>{"WRITE_CORE_MEMORY 736 09", "WRITE_CORE_MEMORY 7da2 2A"}));
+    }
+
+    // Replies carry no request number: one to an earlier request that is still
+    // queued must not pass for the answer to the next.
+    void earlierRepliesDropped()
+    {
+        LiveStandIn emulator;
+        emulator.setMemories(memories().first, memories().second);
+        LiveAddress address;
+        address.port = emulator.open();
+        LiveGame game(address);
+        game.connectToGame();
+        emulator.sendUnasked("READ_CORE_MEMORY 736 63\n");
+        emulator.sendUnasked("GET_STATUS PLAYING nes,Another,crc32=1\n");
+        QCOMPARE(game.readAll().front(), 4);
+        QCOMPARE(game.gameName(), QStringLiteral("Super Mario Bros. 3 (test)"));
+    }
+
+    // Another game loaded since the pass connected: nothing is written into it.
+    void anotherGameSinceConnecting()
+    {
+        LiveStandIn first;
+        first.setMemories(memories().first, memories().second);
+        LiveAddress address;
+        address.port = first.open();
+        LiveGame game(address);
+        game.connectToGame();
+        QCOMPARE(game.target(), QStringLiteral("the running game: RetroArch, Super Mario Bros. 3 (test)"));
+        QVERIFY(game.namesThisGame());
+        QVERIFY(!game.paused());
+        first.setGame("Super Mario Bros. 3 (other)");
+        const Status::Field &lives = Status::fields().front();
+        QVERIFY_THROWS_EXCEPTION(EWriteError, game.checkWritable({&lives}, false));
+        QCOMPARE(first.console(), memories().first);
     }
 
     // Every failure says why and writes nothing; err holds %1 for the port.
