@@ -5,6 +5,7 @@
 #include "FailureText.h"
 #include "StatusFile.h"
 #include "StatusSave.h"
+#include "StreamErrors.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -304,7 +305,14 @@ Outcome set(const Command &command, const QString &fileName)
         return outcome;
     if (!command.dryRun) {
         // The game may write a field again every frame, undoing the write.
-        const std::vector<const Status::Field *> lost = game ? game->notHeld() : std::vector<const Status::Field *>();
+        std::vector<const Status::Field *> lost;
+        try {
+            if (game)
+                lost = game->notHeld();
+        } catch (const EStreamError &error) {
+            throw EReadError(QStringLiteral("The fields were written, but could not be read again: %1")
+                                 .arg(FailureText(error.message())));
+        }
         if (!lost.empty()) {
             outcome.exitCode = Outcome::Failed;
             outcome.err = QStringLiteral("quillborne: %1 did not hold: the game wrote %2 again.\n")
