@@ -27,6 +27,7 @@ public:
         None,
         Contentless,  // no game loaded
         NoMemoryMap,  // a core without one, as Debian's Nestopia
+        NoWorkRam,    // a core that maps the console's RAM alone
         Garbage,      // reads answered with bytes that are no hex
         OtherAddress, // reads answered for the next address
         TooLong,      // a byte more than asked for
@@ -141,7 +142,7 @@ private:
             end = 0x800;
             return &m_console;
         }
-        if (address >= 0x6000 && address < 0x8000) {
+        if (address >= 0x6000 && address < 0x8000 && m_fault != Fault::NoWorkRam) {
             start = 0x6000;
             end = 0x8000;
             return &m_work;

@@ -142,10 +142,15 @@ private Q_SLOTS:
         QCOMPARE(format.exitCode, 0);
         QCOMPARE(format.out, QByteArray("emulator=RetroArch\ngame=Super Mario Bros. 3 (test)\npaused=no\n"));
 
+        // A host named by the user, here one that is the loopback.
+        const Run named = runProgram({QStringLiteral("--live=localhost:%1").arg(port), QStringLiteral("--format")});
+        QCOMPARE(named.err, QByteArray());
+        QCOMPARE(named.out, format.out);
+
         QCOMPARE(game.console(), memories().first);
         QCOMPARE(game.work(), memories().second);
         // Each command asks in one datagram.
-        QCOMPARE(game.datagrams().size(), 3);
+        QCOMPARE(game.datagrams().size(), 4);
     }
 
     void set_data()
@@ -295,6 +300,10 @@ private Q_SLOTS:
             << F::NoMemoryMap << smb3 << false << false << set << 1
             << QStringLiteral("The emulator's core has no memory map defined, so the game's memory cannot be reached. "
                               "In RetroArch switch the NES core to FCEUmm or Mesen.\n")
+            << Changes{};
+        QTest::newRow("work RAM not served")
+            << F::NoWorkRam << smb3 << false << false << set << 1
+            << QStringLiteral("The emulator does not serve the address $7D80: \"no descriptor for address\".\n")
             << Changes{};
         QTest::newRow("another game") << F::None << zelda << false << false << set << 2
                                       << QStringLiteral("quillborne: RetroArch runs \"The Legend of Zelda (USA)\", "
