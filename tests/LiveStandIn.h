@@ -35,6 +35,7 @@ public:
         Late,         // from the second datagram on, replies 400 ms late
         Silent,       // from the second datagram on, no reply
         Rewrites,     // the game writes lives again every frame (16 ms)
+        Impostor,     // another port answers every request first, each byte $63
     };
     static constexpr int RewrittenLives = 4;
 
@@ -90,6 +91,8 @@ protected:
     {
         QUdpSocket socket;
         socket.bind(QHostAddress::LocalHost, 0);
+        QUdpSocket impostor;
+        impostor.bind(QHostAddress::LocalHost, 0);
         m_port = socket.localPort();
         m_ready.release();
         QElapsedTimer frame;
@@ -124,6 +127,15 @@ protected:
                     continue;
                 if (index > 1 && m_fault == Fault::Late)
                     QThread::msleep(400);
+                if (m_fault == Fault::Impostor) {
+                    for (const QByteArray &line : datagram.data().split('\n')) {
+                        QByteArray reply = answer(line);
+                        if (reply.startsWith("READ_CORE_MEMORY"))
+                            reply = reply.left(reply.indexOf(' ', 17)) + QByteArray(" 63").repeated(reply.count(' ') - 1) + '\n';
+                        if (!reply.isEmpty())
+                            impostor.writeDatagram(reply, datagram.senderAddress(), quint16(datagram.senderPort()));
+                    }
+                }
                 for (const QByteArray &line : datagram.data().split('\n')) {
                     const QByteArray reply = answer(line);
                     if (!reply.isEmpty())

@@ -250,6 +250,16 @@ private Q_SLOTS:
         QCOMPARE(game.gameName(), QStringLiteral("Super Mario Bros. 3 (test)"));
     }
 
+    // Only the emulator's port is heard: replies from another, even first, are not.
+    void repliesFromElsewhereDropped()
+    {
+        LiveStandIn game(LiveStandIn::Fault::Impostor);
+        game.setMemories(memories().first, memories().second);
+        const Run printed = runProgram(live(game.open(), {QStringLiteral("--print")}));
+        QCOMPARE(printed.err, QByteArray());
+        QCOMPARE(QString::fromUtf8(printed.out), expectedPrint());
+    }
+
     // Another game loaded since the pass connected: nothing is written into it.
     void anotherGameSinceConnecting()
     {
