@@ -5,6 +5,7 @@
 #include "AboutNESten.h"
 #include "Application.h"
 #include "ComboBox.h"
+#include "CopiesWindow.h"
 #include "FailureText.h"
 #include "Fonts.h"
 #include "Functions.h"
@@ -24,12 +25,15 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 TfrmSMB3 *frmSMB3 = nullptr;
 
@@ -175,6 +179,16 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     connect(ui->cmdAbout, &QPushButton::clicked, this, command(&TfrmSMB3::cmdAboutClick));
     connect(ui->cmdLoad, &QPushButton::clicked, this, command(&TfrmSMB3::cmdLoadClick));
     connect(ui->cmdSave, &QPushButton::clicked, this, command(&TfrmSMB3::cmdSaveClick));
+    // Above the menu's Close, for the state loaded.
+    QMenu *systemMenu = RxGradientCaption1->SystemMenu();
+    auto *mnuCopies = new QAction(QStringLiteral("Copies of this save state\u2026"), this);
+    mnuCopies->setObjectName(QStringLiteral("mnuCopies"));
+    const QList<QAction *> menuEntries = systemMenu->actions();
+    const auto separator
+        = std::find_if(menuEntries.rbegin(), menuEntries.rend(), [](QAction *a) { return a->isSeparator(); });
+    systemMenu->insertAction(separator == menuEntries.rend() ? nullptr : *separator, mnuCopies);
+    connect(systemMenu, &QMenu::aboutToShow, this, [this, mnuCopies] { mnuCopies->setEnabled(hasState()); });
+    connect(mnuCopies, &QAction::triggered, this, command(&TfrmSMB3::mnuCopiesClick));
     // A disabled button takes no shortcut: Ctrl+S does nothing until a file is loaded.
     ui->cmdLoad->setShortcut(QKeySequence::Open);
     ui->cmdSave->setShortcut(QKeySequence::Save);
@@ -334,6 +348,10 @@ void TfrmSMB3::SaveState(const QString &FileName)
         StatusFile file(FileName);
         const StatusSave::Outcome outcome = StatusSave::Save(file, edits, options);
         if (!outcome.refused) {
+            if (!file.backupPath().isEmpty()) {
+                m_lastCopy = file.backupPath();
+                m_lastCopyOf = FileName;
+            }
             // From the same file: had another one taken its place, the window would
             // show that file's values as if the edits had been saved.
             loadPass(file);
@@ -470,7 +488,7 @@ void TfrmSMB3::cmdLoadClick()
     // the player's states most likely are, or in the home folder.
     const QList<StateFolder> folders = EmulatorStateFolders();
     QList<TOpenDialog::Place> places;
-    for (const StateFolder &folder : folders)
+    for (const StateFolder &folder : folders + CopiesFolder())
         places << TOpenDialog::Place{folder.emulator, folder.path};
     cdcLoadSTA->SetPlaces(places);
     cdcLoadSTA->SetInitialDir(folders.isEmpty() ? QDir::homePath() : folders.constFirst().path);
@@ -536,6 +554,9 @@ void TfrmSMB3::showSaveTarget(const QString &format)
         // What Save meets there, before it is pressed: a file refused stays refused.
         if (!m_loadFailure.isEmpty())
             target += QStringLiteral("\nThe last Load failed: %1").arg(m_loadFailure);
+        if (!m_lastCopy.isEmpty() && m_lastCopyOf == cdcLoadSTA->FileName())
+            target += QStringLiteral("\nThe state as it was before the last change is kept in %1")
+                          .arg(QDir::toNativeSeparators(m_lastCopy));
     }
     ui->cmdSave->setToolTip(plainToolTip(target));
     ui->cmdSave->setAccessibleDescription(target);
@@ -559,4 +580,24 @@ void TfrmSMB3::cmdCloseClick()
 void TfrmSMB3::cmdAboutClick()
 {
     frmAboutNESten->exec(); // modal: the editor takes no input meanwhile
+}
+
+bool TfrmSMB3::hasState() const
+{
+    return fileChosen() && !cdcLoadSTA->FileName().isEmpty();
+}
+
+void TfrmSMB3::mnuCopiesClick()
+{
+    if (!hasState())
+        return;
+    const QString state = cdcLoadSTA->FileName();
+    TfrmCopies copies(state, this);
+    // The window shows what the state now holds, as after a Load.
+    connect(&copies, &TfrmCopies::CopyPutBack, this, [this, state](const QString &kept) {
+        m_lastCopy = kept;
+        m_lastCopyOf = state;
+        OpenSaveState(state);
+    });
+    copies.exec();
 }

@@ -63,6 +63,9 @@ public Q_SLOTS:
     void cmdAboutClick();
     void cmdLoadClick();
     void cmdSaveClick();
+    // The system menu's "Copies of this save state…": the copies of the state
+    // loaded, in a window of their own.
+    void mnuCopiesClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -110,6 +113,8 @@ private:
     FieldRecord &record(const Status::Field &field);
     // Any of the dialog's entries: the file says what it is.
     bool fileChosen() const;
+    // A save state has been confirmed: the copies window has one to show.
+    bool hasState() const;
     void showSaveTarget(const QString &format);
     int fieldValue(const FieldRecord &record) const;
     void setFieldValue(const FieldRecord &record, int value);
@@ -136,6 +141,10 @@ private:
     // once its status has been read whole.
     QString m_loadFailure;
     FileLook m_watching; // the file the watch is on; not found until the first check knows it
+    // Where the state as it was went at the last Save (or put back) that kept a
+    // copy, and of which state.
+    QString m_lastCopy;
+    QString m_lastCopyOf;
     int m_allStatesEntry = 0; // the Load dialog's entry of every state's names
     int m_commands = 0;
     bool m_refreshWaits = false;
