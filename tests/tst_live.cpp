@@ -5,6 +5,7 @@
 // for Mesen 2, under lua5.4 with a stand-in for Mesen 2's Lua library. The whole
 // test runs in a network namespace of its own (tests/live/in-netns.sh).
 #include "LiveRun.h"
+#include "ProgramRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,25 @@ QStringList boundAddresses(quint16 port)
         }
     }
     return addresses;
+}
+
+// What --print shows of the cartridge's status (cartridgeMemories()).
+QByteArray cartridgePrinted()
+{
+    const QStringList items{QStringLiteral("None"),   QStringLiteral("Mushroom"),    QStringLiteral("Flower"),
+                            QStringLiteral("Leaf"),   QStringLiteral("Frog"),        QStringLiteral("Tanooki"),
+                            QStringLiteral("Hammer Suit"), QStringLiteral("Cloud"),  QStringLiteral("P-Wing"),
+                            QStringLiteral("Star"),   QStringLiteral("Anchor"),      QStringLiteral("Hammer"),
+                            QStringLiteral("Whistle"), QStringLiteral("Music Box")};
+    QString text = QStringLiteral("lives=5\nsuit=Racoon Suit\ncoins=42\ncard1=Mushroom\ncard2=None\ncard3=Star\n");
+    for (int i = 0; i < 28; ++i)
+        text += QStringLiteral("item%1=%2\n").arg(i + 1).arg(items[i % 14]);
+    return text.toUtf8();
+}
+
+QStringList live(quint16 port, const QStringList &arguments)
+{
+    return QStringList{QStringLiteral("--live=%1").arg(port)} + arguments;
 }
 
 bool isBridge(const QString &emulator)
@@ -466,6 +486,105 @@ private Q_SLOTS:
                  printed.constData());
         QVERIFY(!printed.contains("listening"));
         QCOMPARE(LiveClient(run->port()).ask("VERSION", 500), QByteArray());
+    }
+
+    void commandLine_data() { protocol_data(); }
+
+    // quillborne --live: --print and --format show what the game holds, --set
+    // writes exactly its fields (and the machine sees them), and a field the game
+    // writes again every frame is named as not held.
+    void commandLine()
+    {
+        QFETCH(QString, emulator);
+        const auto run = start(emulator);
+        VERIFY_ANSWERING(run);
+        LiveClient client(run->port());
+
+        Run printed = runProgram(live(run->port(), {QStringLiteral("--print")}));
+        QVERIFY2(printed.exitCode == 0, printed.err.constData());
+        QCOMPARE(printed.out, cartridgePrinted());
+        printed = runProgram(live(run->port(), {QStringLiteral("--format")}));
+        QVERIFY2(printed.exitCode == 0, printed.err.constData());
+        QCOMPARE(printed.out, "emulator=" + emulator.toUtf8() + "\ngame=" + kGame.toUtf8() + "\npaused=no\n");
+
+        const QByteArray before = client.memories();
+        QCOMPARE(before.size(), 0x2800);
+        const Run set = runProgram(live(run->port(), {QStringLiteral("--set"), QStringLiteral("lives=9"),
+                                                      QStringLiteral("item3=P-Wing"), QStringLiteral("coins=77")}));
+        QVERIFY2(set.exitCode == 0, set.err.constData());
+        QCOMPARE(set.err, QByteArray());
+        QByteArray expected = before;
+        expected[offsetOf(0x0736)] = 9;
+        expected[offsetOf(0x7D82)] = 8;
+        expected[offsetOf(0x7DA2)] = 77;
+        if (emulator == QLatin1String("RetroArch")) {
+            // The machine saw the write: the core copied lives and coins.
+            QVERIFY(waitFor(client, 0x7FF0, 77));
+            QVERIFY(waitFor(client, 0x07F0, 9));
+            expected[offsetOf(0x07F0)] = 9;
+            expected[offsetOf(0x7FF0)] = 77;
+        }
+        COMPARE_MEMORIES(client.memories(), expected);
+        if (isBridge(emulator))
+            COMPARE_MEMORIES(emulatorDump(emulator), expected);
+
+        if (emulator != QLatin1String("RetroArch"))
+            return;
+        // The core writes the suit again every frame.
+        const Run lost = runProgram(live(run->port(), {QStringLiteral("--set"), QStringLiteral("suit=Frog"),
+                                                       QStringLiteral("coins=78")}));
+        QCOMPARE(lost.exitCode, 1);
+        QCOMPARE(lost.err, QByteArray("quillborne: suit did not hold: the game wrote it again.\n"));
+        expected[offsetOf(0x7DA2)] = 78;
+        QVERIFY(waitFor(client, 0x7FF0, 78));
+        expected[offsetOf(0x7FF0)] = 78;
+        COMPARE_MEMORIES(client.memories(), expected);
+    }
+
+    void otherGame_data() { protocol_data(); }
+
+    // A game whose name is not this one's is read, but not written without --force.
+    void otherGame()
+    {
+        QFETCH(QString, emulator);
+        const QString other = QStringLiteral("Zelda II (test)");
+        const auto run = start(emulator, other);
+        VERIFY_ANSWERING(run);
+        LiveClient client(run->port());
+        const Run printed = runProgram(live(run->port(), {QStringLiteral("--print")}));
+        QVERIFY2(printed.exitCode == 0, printed.err.constData());
+        QCOMPARE(printed.out, cartridgePrinted());
+        const QByteArray before = client.memories();
+        QCOMPARE(before.size(), 0x2800);
+        const Run set = runProgram(live(run->port(), {QStringLiteral("--set"), QStringLiteral("lives=9")}));
+        QCOMPARE(set.exitCode, 2);
+        QVERIFY2(set.err.contains("\"" + other.toUtf8() + "\", which is not Super Mario Bros 3; nothing was written"),
+                 set.err.constData());
+        COMPARE_MEMORIES(client.memories(), before);
+        if (isBridge(emulator))
+            COMPARE_MEMORIES(emulatorDump(emulator), before);
+    }
+
+    // The failures that need a real emulator, or none, in the player's words.
+    void commandLineFailures()
+    {
+        const quint16 port = freePort();
+        const Run nobody = runProgram(live(port, {QStringLiteral("--print")}));
+        QCOMPARE(nobody.exitCode, 1);
+        QVERIFY2(nobody.err.contains("No emulator answers at 127.0.0.1:" + QByteArray::number(port)),
+                 nobody.err.constData());
+        QCOMPARE(nobody.out, QByteArray());
+
+        const auto run = start(QStringLiteral("Nestopia"));
+        VERIFY_ANSWERING(run);
+        for (const QStringList &arguments :
+             {QStringList{QStringLiteral("--print")}, QStringList{QStringLiteral("--set"), QStringLiteral("lives=9")}}) {
+            const Run refused = runProgram(live(run->port(), arguments));
+            QCOMPARE(refused.exitCode, 1);
+            QVERIFY2(refused.err.contains("no memory map defined") && refused.err.contains("FCEUmm or Mesen"),
+                     refused.err.constData());
+            QCOMPARE(refused.out, QByteArray());
+        }
     }
 
     // In FCEUX loaded as it is, with no port named: RetroArch's 55355.
