@@ -575,6 +575,16 @@ private Q_SLOTS:
                  nobody.err.constData());
         QCOMPARE(nobody.out, QByteArray());
 
+        // Mesen 2 with no game: the bridge says so as RetroArch does.
+        {
+            const auto run = start(QStringLiteral("Mesen 2"), QString());
+            VERIFY_ANSWERING(run);
+            const Run none = runProgram(live(run->port(), {QStringLiteral("--print")}));
+            QCOMPARE(none.exitCode, 1);
+            QVERIFY2(none.err.contains("runs no game"), none.err.constData());
+            QCOMPARE(none.out, QByteArray());
+        }
+
         const auto run = start(QStringLiteral("Nestopia"));
         VERIFY_ANSWERING(run);
         for (const QStringList &arguments :
