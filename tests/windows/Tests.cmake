@@ -15,3 +15,5 @@ target_compile_definitions(tst_windowprogram PRIVATE QUILLBORNE_PROGRAM="$<TARGE
 quillborne_add_test(tst_consoleprogram SOURCES windows/tst_consoleprogram.cpp ExampleStatus.h LIBRARIES quillborne_state)
 add_dependencies(tst_consoleprogram quillborne quillborne_console)
 target_compile_definitions(tst_consoleprogram PRIVATE QUILLBORNE_PROGRAM="$<TARGET_FILE:quillborne>")
+# The Load dialog as Windows' own, driven through its controls.
+quillborne_add_test(tst_nativedialog SOURCES windows/tst_nativedialog.cpp LIBRARIES quillborne_platform)
