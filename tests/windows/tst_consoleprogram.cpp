@@ -94,7 +94,8 @@ void TestConsoleProgram::typedAtCmd()
     for (const auto &[offset, byte] : written)
         expected[offset] = static_cast<char>(byte);
 
-    // The program's folder on the PATH, as the installer's users put it there.
+    // The program's folder on the PATH, where cmd.exe looks for a name typed
+    // without its extension, trying .com before .exe.
     const QString programs = QDir::toNativeSeparators(QFileInfo(QStringLiteral(QUILLBORNE_PROGRAM)).absolutePath());
     const QProcessEnvironment environment = environmentWith(
         {QStringLiteral("PATH=") + programs + QLatin1Char(';') + qEnvironmentVariable("PATH"),
@@ -102,9 +103,9 @@ void TestConsoleProgram::typedAtCmd()
          QStringLiteral("LOCALAPPDATA=") + QDir::toNativeSeparators(work.filePath(QStringLiteral("local")))});
     const QString line = QStringLiteral("quillborne ") + QString(arguments).replace(
         QStringLiteral("FILE"), QDir::toNativeSeparators(file.path()));
-    const QByteArray transcript =
-        typedAtThePrompt({QStringLiteral("prompt ") + QString::fromLatin1(Prompt), line, QStringLiteral("echo exit=%ERRORLEVEL%"), QStringLiteral("exit")}, work.path(),
-                         environment);
+    const QByteArray transcript = typedAtThePrompt({QStringLiteral("prompt ") + QString::fromLatin1(Prompt), line,
+                                                     QStringLiteral("echo exit=%ERRORLEVEL%"), QStringLiteral("exit")},
+                                                    work.path(), environment);
 
     // Whatever comes before the prompt is set, then the prompt before each line typed.
     QList<QByteArray> answers;
