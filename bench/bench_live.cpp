@@ -281,15 +281,16 @@ int main(int argc, char *argv[])
     retroArch.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     retroArch.start(QStringLiteral("bash"), {QStringLiteral(QUILLBORNE_EMULATORS "/live-retroarch.sh"),
                                              QStringLiteral(QUILLBORNE_TEST_CORE), image, QString::number(g_port)});
+    // RetroArch answers before its game runs, and may stall a moment as it starts
+    // it: until a second of answers within a frame or two.
     QElapsedTimer waited;
     waited.start();
-    for (;;) {
+    int quick = 0;
+    while (quick < 60) {
         const int fd = floor_open(g_port);
-        const bool answered = floor_exchange(fd, "VERSION", 1, 250) == 0;
+        quick = floor_exchange(fd, "READ_CORE_MEMORY 736 1", 1, 40) == 0 ? quick + 1 : 0;
         floor_close(fd);
-        if (answered)
-            break;
-        if (waited.elapsed() > 30000 || retroArch.state() == QProcess::NotRunning)
+        if (waited.elapsed() > 60000 || retroArch.state() == QProcess::NotRunning || retroArch.waitForFinished(0))
             qFatal("bench_live: RetroArch does not answer");
     }
 

@@ -137,16 +137,19 @@ public:
     LiveEmulator(const LiveEmulator &) = delete;
     LiveEmulator &operator=(const LiveEmulator &) = delete;
 
-    // Until it answers VERSION, at most 30 s.
+    // Until it answers VERSION steadily, at most 30 s: RetroArch answers before its
+    // game runs and may stall a moment as it starts it, longer than a client waits.
     bool waitUntilAnswering()
     {
         LiveClient client(m_port);
         QElapsedTimer waited;
         waited.start();
+        int quick = 0;
         while (waited.elapsed() < 30000) {
             if (m_process.state() == QProcess::NotRunning || m_process.waitForFinished(0))
                 return false;
-            if (!client.ask("VERSION", 250).isEmpty())
+            quick = client.ask("VERSION", quick > 0 ? 100 : 250).isEmpty() ? 0 : quick + 1;
+            if (quick == 30)
                 return true;
         }
         return false;
