@@ -687,6 +687,8 @@ void TfrmSMB3::showSaveTarget(const QString &format)
         // The game's target names its emulator.
         if (!format.isEmpty() && !m_live)
             target += QStringLiteral(" (%1 save state)").arg(format);
+        if (m_live && !m_live->gameName().isEmpty() && !m_live->namesThisGame())
+            target += QStringLiteral(".\nIts name is not Super Mario Bros 3's: Save asks before it writes");
         // Shown as the Load found it, without a box: a romhack's status may look so too.
         std::vector<int> bytes;
         for (const FieldRecord &field : m_fields)

@@ -4,12 +4,14 @@
 // writes, as the window meets them through its game maker.
 #include "EditorFixture.h"
 #include "GradientCaption.h"
+#include "ModalAnswer.h"
 #include "RunningGame.h"
 #include "SaveStateFixture.h"
 #include "StreamErrors.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 
 #include <functional>
@@ -194,7 +196,7 @@ public:
 
 QString saveTip(const Editor &editor)
 {
-    return editor.get<QPushButton>(QStringLiteral("cmdSave"))->toolTip();
+    return editor.get<QPushButton>(QStringLiteral("cmdSave"))->accessibleDescription(); // the tooltip, as plain text
 }
 
 } // namespace
@@ -213,6 +215,7 @@ private Q_SLOTS:
     void lostGameKeepsTheValues();
     void otherGameIsAskedAbout_data();
     void otherGameIsAskedAbout();
+    void otherGameQuestionIsPlainAndSaysNoByDefault();
     void loadGoesBackToFiles();
 };
 
@@ -425,6 +428,11 @@ void TestLiveWindow::otherGameIsAskedAbout()
     editor.writeAnyway = yes;
     QVERIFY(QTest::qWaitForWindowActive(&editor.form));
     editor.connect();
+    const QString tip = QStringLiteral("Saves into the running game: RetroArch, %1").arg(game);
+    QCOMPARE(saveTip(editor),
+             foreignBytes ? tip + QStringLiteral(".\n32 of its 32 suit, card and item bytes lie outside their lists: "
+                                                 "it may hold no status of Super Mario Bros 3")
+                          : tip + QStringLiteral(".\nIts name is not Super Mario Bros 3's: Save asks before it writes"));
     editor.userType("txtLives", QStringLiteral("77"));
     const Machine before = *editor.machine;
     editor.save();
@@ -436,6 +444,34 @@ void TestLiveWindow::otherGameIsAskedAbout()
         expected.at(Lives) = 77;
     QCOMPARE(editor.machine->ram, expected.ram);
     QCOMPARE(editor.machine->work, expected.work);
+}
+
+void TestLiveWindow::otherGameQuestionIsPlainAndSaysNoByDefault()
+{
+    LiveEditor editor;
+    TfrmSMB3::SetQuestionHook({});
+    editor.machine->game = QStringLiteral("<b>Zelda</b> II (USA)");
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.connect();
+    editor.userType("txtLives", QStringLiteral("77"));
+    const Machine before = *editor.machine;
+    QString text;
+    bool plain = false;
+    bool noByDefault = false;
+    const AnswerModal<QMessageBox> answer([&](QMessageBox &box) {
+        text = box.text();
+        plain = box.textFormat() == Qt::PlainText;
+        noByDefault = box.defaultButton() == box.button(QMessageBox::No);
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    editor.save();
+    QVERIFY(answer.answeredInTime());
+    QVERIFY(text.startsWith(QStringLiteral("The game RetroArch runs, <b>Zelda</b> II (USA), is not")));
+    QVERIFY(plain);
+    QVERIFY(noByDefault);
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(editor.machine->ram, before.ram);
+    QCOMPARE(editor.machine->work, before.work);
 }
 
 // A confirmed Load ends the connection: Save writes into the file, and the game
