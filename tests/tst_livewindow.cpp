@@ -7,6 +7,7 @@
 #include "ModalAnswer.h"
 #include "RunningGame.h"
 #include "SaveStateFixture.h"
+#include "StartUp.h"
 #include "StreamErrors.h"
 
 #include <QAction>
@@ -217,6 +218,7 @@ private Q_SLOTS:
     void otherGameIsAskedAbout();
     void otherGameQuestionIsPlainAndSaysNoByDefault();
     void loadGoesBackToFiles();
+    void liveAtStartConnectsOnceShown();
 };
 
 void TestLiveWindow::connectsFromTheSystemMenu_data()
@@ -496,6 +498,18 @@ void TestLiveWindow::loadGoesBackToFiles()
     QCOMPARE(file.bytes(), expected);
     QCOMPARE(editor.machine->ram, before.ram);
     QCOMPARE(editor.machine->work, before.work);
+}
+
+// --live=4711: the window connects to that port once it is on screen.
+void TestLiveWindow::liveAtStartConnectsOnceShown()
+{
+    LiveEditor editor;
+    ConnectOnceShown(editor.form, LiveAddress{QStringLiteral("127.0.0.1"), 4711, false});
+    QTRY_COMPARE(editor.machine->readAlls, 1);
+    QCOMPARE(editor.addresses.size(), std::size_t(1));
+    QCOMPARE(editor.addresses[0].port, quint16(4711));
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("42"));
+    QCOMPARE(editor.errors, QStringList());
 }
 
 QUILLBORNE_TEST_MAIN(TestLiveWindow)
