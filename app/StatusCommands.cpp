@@ -2,11 +2,13 @@
 #include "StatusCommands.h"
 
 #include "Backups.h"
+#include "Copies.h"
 #include "FailureText.h"
 #include "StatusFile.h"
 #include "StatusSave.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -260,6 +262,21 @@ Outcome set(const Command &command, const QString &fileName)
     return outcome;
 }
 
+// One line per copy, newest first: the time it was kept, a tab, the path.
+Outcome listCopies(const QString &fileName)
+{
+    Outcome outcome;
+    for (const KeptCopy &copy : CopiesOf(fileName))
+        outcome.out += QStringLiteral("%1\t%2\n").arg(Copies::Shown(copy.kept), QDir::toNativeSeparators(copy.path));
+    return outcome;
+}
+
+Outcome restore(const Command &command, const QString &fileName)
+{
+    Copies::PutBack(command.copy, fileName);
+    return Outcome();
+}
+
 } // namespace
 
 QString Key(const Status::Field &field)
@@ -283,7 +300,16 @@ Outcome Run(const Command &command, const QString &fileName)
         return outcome;
     };
     try {
-        return command.mode == Command::Mode::Set ? set(command, fileName) : print(command, fileName);
+        switch (command.mode) {
+        case Command::Mode::Set:
+            return set(command, fileName);
+        case Command::Mode::Copies:
+            return listCopies(fileName);
+        case Command::Mode::Restore:
+            return restore(command, fileName);
+        default:
+            return print(command, fileName);
+        }
     } catch (const std::exception &error) {
         return failed(QString::fromUtf8(error.what()));
     } catch (...) {
@@ -326,9 +352,19 @@ Options::Options(QCommandLineParser &parser)
                  QStringLiteral("With --set: keeps no copy of the save state as it was before the change "
                                 "(by default kept in %1). Example: --set lives=5 --no-backup 'World 1.ss0'")
                      .arg(BackupFolderInWords()))
+    , m_copies(QStringLiteral("copies"),
+               QStringLiteral("Lists the copies kept of the save state, newest first, one line each: the "
+                              "local time it was kept, a tab and the copy's path, and ends. Example: --copies "
+                              "'World 1.fc0'"))
+    , m_restore(QStringLiteral("restore"),
+                QStringLiteral("Puts the copy back in place of the save state, as a Save replaces a file, "
+                               "after keeping a copy of the state as it is; only one of the state's own "
+                               "copies, of its format, is put back. Example: --restore \"$(quillborne --copies "
+                               "'World 1.fc0' | head -n 1 | cut -f 2)\" 'World 1.fc0'"),
+                QStringLiteral("copy"))
 {
-    for (const QCommandLineOption *option :
-         {&m_print, &m_json, &m_format, &m_set, &m_expect, &m_dryRun, &m_force, &m_noBackup})
+    for (const QCommandLineOption *option : {&m_print, &m_json, &m_format, &m_set, &m_expect, &m_dryRun, &m_force,
+                                             &m_noBackup, &m_copies, &m_restore})
         parser.addOption(*option);
 }
 
@@ -381,8 +417,8 @@ QStringList Options::gatherAssignments(const QStringList &arguments)
 
 bool Options::given(const QCommandLineParser &parser) const
 {
-    for (const QCommandLineOption *option :
-         {&m_print, &m_json, &m_format, &m_set, &m_expect, &m_dryRun, &m_force, &m_noBackup}) {
+    for (const QCommandLineOption *option : {&m_print, &m_json, &m_format, &m_set, &m_expect, &m_dryRun, &m_force,
+                                             &m_noBackup, &m_copies, &m_restore}) {
         if (parser.isSet(*option))
             return true;
     }
@@ -400,6 +436,17 @@ Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveSta
     const bool print = parser.isSet(m_print);
     const bool set = parser.isSet(m_set);
     const bool format = parser.isSet(m_format);
+    const bool copies = parser.isSet(m_copies);
+    const bool restore = parser.isSet(m_restore);
+    if (copies || restore) {
+        const QString name = QLatin1String(copies ? "--copies" : "--restore");
+        if (print || set || format || parser.isSet(m_json) || (copies && restore))
+            return misuse(QStringLiteral("%1 goes alone.").arg(name));
+        if (restore && parser.values(m_restore).size() > 1)
+            return misuse(QStringLiteral("--restore puts back one copy."));
+        if (restore && parser.value(m_restore).isEmpty())
+            return misuse(QStringLiteral("--restore needs the path of a copy."));
+    }
     if (print && set)
         return misuse(QStringLiteral("--print and --set do not go together."));
     if (format && (print || set))
@@ -412,7 +459,21 @@ Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveSta
     }
     if (!hasSaveState)
         return misuse(QStringLiteral("--%1 needs a save state.")
-                          .arg(QLatin1String(print ? "print" : format ? "format" : "set")));
+                          .arg(QLatin1String(print     ? "print"
+                                             : format  ? "format"
+                                             : copies  ? "copies"
+                                             : restore ? "restore"
+                                                       : "set")));
+
+    if (copies) {
+        reading.command.mode = Command::Mode::Copies;
+        return reading;
+    }
+    if (restore) {
+        reading.command.mode = Command::Mode::Restore;
+        reading.command.copy = parser.value(m_restore);
+        return reading;
+    }
 
     if (format) {
         reading.command.mode = Command::Mode::Format;
@@ -438,7 +499,9 @@ QString Options::usageForms(const QString &program)
     return QStringLiteral("  or:  %1 --print [--json] save-state\n"
                           "  or:  %1 --format save-state\n"
                           "  or:  %1 --set key=value... [--expect key=value...] [--dry-run] [--force] "
-                          "[--no-backup] [--] save-state\n")
+                          "[--no-backup] [--] save-state\n"
+                          "  or:  %1 --copies save-state\n"
+                          "  or:  %1 --restore copy save-state\n")
         .arg(program);
 }
 

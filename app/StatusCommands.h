@@ -32,7 +32,7 @@ struct Assignment
 
 struct Command
 {
-    enum class Mode { Print, PrintJson, Format, Set };
+    enum class Mode { Print, PrintJson, Format, Set, Copies, Restore };
 
     Mode mode = Mode::Print;
     std::vector<Assignment> sets;    // in the order of the field map
@@ -40,6 +40,7 @@ struct Command
     bool dryRun = false;
     bool force = false;  // write a status that plainly is not this game's
     bool backup = true;  // keep a copy of the state before it changes
+    QString copy;        // for Restore: the copy to put back
 };
 
 // What a command ends with: its exit status and what it prints on each stream.
@@ -92,6 +93,8 @@ private:
     QCommandLineOption m_dryRun;
     QCommandLineOption m_force;
     QCommandLineOption m_noBackup;
+    QCommandLineOption m_copies;
+    QCommandLineOption m_restore;
 };
 
 } // namespace StatusCommands

@@ -5,6 +5,7 @@
 #include "AboutNESten.h"
 #include "Application.h"
 #include "ComboBox.h"
+#include "CopiesWindow.h"
 #include "FailureText.h"
 #include "Fonts.h"
 #include "Functions.h"
@@ -33,6 +34,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 TfrmSMB3 *frmSMB3 = nullptr;
 
@@ -186,19 +189,26 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     connect(ui->cmdAbout, &QPushButton::clicked, this, command(&TfrmSMB3::cmdAboutClick));
     connect(ui->cmdLoad, &QPushButton::clicked, this, command(&TfrmSMB3::cmdLoadClick));
     connect(ui->cmdSave, &QPushButton::clicked, this, command(&TfrmSMB3::cmdSaveClick));
+    // Above the menu's Close, for the state loaded.
+    QMenu *systemMenu = RxGradientCaption1->SystemMenu();
+    auto *mnuCopies = new QAction(QStringLiteral("Copies of this save state\u2026"), this);
+    mnuCopies->setObjectName(QStringLiteral("mnuCopies"));
+    const QList<QAction *> menuEntries = systemMenu->actions();
+    const auto separator
+        = std::find_if(menuEntries.rbegin(), menuEntries.rend(), [](QAction *a) { return a->isSeparator(); });
+    systemMenu->insertAction(separator == menuEntries.rend() ? nullptr : *separator, mnuCopies);
+    connect(systemMenu, &QMenu::aboutToShow, this, [this, mnuCopies] { mnuCopies->setEnabled(hasState()); });
+    connect(mnuCopies, &QAction::triggered, this, command(&TfrmSMB3::mnuCopiesClick));
     // A disabled button takes no shortcut: Ctrl+S does nothing until a file is loaded.
     ui->cmdLoad->setShortcut(QKeySequence::Open);
     ui->cmdSave->setShortcut(QKeySequence::Save);
     ui->cmdClose->setShortcut(QKeySequence::Quit);
 
-    // In the system menu, so that the window keeps its controls as they are; the
-    // shortcut works with the menu closed.
-    m_connect->setObjectName(QStringLiteral("actConnect"));
+    // In the system menu, so that the window keeps its controls as they are, above
+    // the copies; the shortcut works with the menu closed.
+    m_connect->setObjectName(QStringLiteral("mnuConnect"));
     m_connect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    QMenu *systemMenu = RxGradientCaption1->SystemMenu();
-    QAction *first = systemMenu->actions().value(0);
-    systemMenu->insertAction(first, m_connect);
-    systemMenu->insertSeparator(first);
+    systemMenu->insertAction(mnuCopies, m_connect);
     addAction(m_connect);
     connect(m_connect, &QAction::triggered, this, [this] { ConnectToGameLater(); });
     connect(&m_liveTimer, &QTimer::timeout, this, &TfrmSMB3::followGame);
@@ -365,9 +375,15 @@ void TfrmSMB3::SaveState(const QString &FileName)
             file.emplace(FileName);
             return &*file;
         },
-        // From the same file: had another one taken its place, the window would
-        // show that file's values as if the edits had been saved.
-        [&] { loadFile(*file); });
+        [&] {
+            if (!file->backupPath().isEmpty()) {
+                m_lastCopy = file->backupPath();
+                m_lastCopyOf = FileName;
+            }
+            // From the same file: had another one taken its place, the window would
+            // show that file's values as if the edits had been saved.
+            loadFile(*file);
+        });
 }
 
 void TfrmSMB3::saveIntoGame()
@@ -626,7 +642,7 @@ void TfrmSMB3::cmdLoadClick()
     // the player's states most likely are, or in the home folder.
     const QList<StateFolder> folders = EmulatorStateFolders();
     QList<TOpenDialog::Place> places;
-    for (const StateFolder &folder : folders)
+    for (const StateFolder &folder : folders + CopiesFolder())
         places << TOpenDialog::Place{folder.emulator, folder.path};
     cdcLoadSTA->SetPlaces(places);
     cdcLoadSTA->SetInitialDir(folders.isEmpty() ? QDir::homePath() : folders.constFirst().path);
@@ -703,6 +719,9 @@ void TfrmSMB3::showSaveTarget(const QString &format)
             target += (m_live ? QStringLiteral("\nThe game could not be read: %1")
                               : QStringLiteral("\nThe last Load failed: %1"))
                           .arg(m_loadFailure);
+        if (!m_live && !m_lastCopy.isEmpty() && m_lastCopyOf == cdcLoadSTA->FileName())
+            target += QStringLiteral("\nThe state as it was before the last change is kept in %1")
+                          .arg(QDir::toNativeSeparators(m_lastCopy));
     }
     ui->cmdSave->setToolTip(plainToolTip(target));
     ui->cmdSave->setAccessibleDescription(target);
@@ -728,4 +747,24 @@ void TfrmSMB3::cmdCloseClick()
 void TfrmSMB3::cmdAboutClick()
 {
     frmAboutNESten->exec(); // modal: the editor takes no input meanwhile
+}
+
+bool TfrmSMB3::hasState() const
+{
+    return !m_live && fileChosen() && !cdcLoadSTA->FileName().isEmpty();
+}
+
+void TfrmSMB3::mnuCopiesClick()
+{
+    if (!hasState())
+        return;
+    const QString state = cdcLoadSTA->FileName();
+    TfrmCopies copies(state, this);
+    // The window shows what the state now holds, as after a Load.
+    connect(&copies, &TfrmCopies::CopyPutBack, this, [this, state](const QString &kept) {
+        m_lastCopy = kept;
+        m_lastCopyOf = state;
+        OpenSaveState(state);
+    });
+    copies.exec();
 }

@@ -81,6 +81,9 @@ public Q_SLOTS:
     void cmdAboutClick();
     void cmdLoadClick();
     void cmdSaveClick();
+    // The system menu's "Copies of this save state…": the copies of the state
+    // loaded, in a window of their own.
+    void mnuCopiesClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -140,6 +143,8 @@ private:
     FieldRecord &record(const Status::Field &field);
     // Any of the dialog's entries: the file says what it is.
     bool fileChosen() const;
+    // A save state has been confirmed: the copies window has one to show.
+    bool hasState() const;
     void showSaveTarget(const QString &format);
     // Where Save writes, as the notes name it.
     QString targetShown() const;
@@ -172,6 +177,10 @@ private:
     // once its status has been read whole.
     QString m_loadFailure;
     FileLook m_watching; // the file the watch is on; not found until the first check knows it
+    // Where the state as it was went at the last Save (or put back) that kept a
+    // copy, and of which state.
+    QString m_lastCopy;
+    QString m_lastCopyOf;
     // The running game the window is connected to, in place of the dialog's file.
     std::unique_ptr<RunningGame> m_live;
     QTimer m_liveTimer; // the game's refresh

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "StateFolders.h"
 
+#include "Backups.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -62,4 +64,12 @@ QList<StateFolder> EmulatorStateFolders()
     }
 #endif
     return folders;
+}
+
+QList<StateFolder> CopiesFolder()
+{
+    const QString folder = BackupFolder();
+    if (!QFileInfo(folder).isDir())
+        return {};
+    return {StateFolder{QStringLiteral("Copies kept by Quillborne"), QDir::cleanPath(folder)}};
 }

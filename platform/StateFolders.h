@@ -18,3 +18,8 @@ struct StateFolder
 // environment the emulators read (HOME and their own variables) at each call.
 // Empty on Windows, whose emulators keep their folders elsewhere.
 QList<StateFolder> EmulatorStateFolders();
+
+// "Copies kept by Quillborne": the folder where Saves keep the states as they
+// were (state/Backups.h), where it exists; for the Load dialog's side bar, as
+// the copies are states of the same formats.
+QList<StateFolder> CopiesFolder();

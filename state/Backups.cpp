@@ -2,6 +2,7 @@
 #include "Backups.h"
 
 #include "StreamErrors.h"
+#include "formats/SaveFormats.h"
 #include "system/ExclusiveFile.h"
 
 #include <QCryptographicHash>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -38,11 +40,108 @@ QString BackupFolderInWords()
 
 namespace {
 
-// " (1a2b3c4d) #18446744073709551615 2026-12-18 01.22.42.153Z": what a copy's
-// name adds to the state's.
-constexpr int AddedToName = 12 + 21 + 1 + 24;
+// " (1a2b3c4d) #18446744073709551615 2026-12-18 01.22.42.153+0100": what a copy's
+// name adds to the state's, before the extension; names kept in UTC added 4 less.
+constexpr int AddedToName = 12 + 21 + 1 + 28;
+constexpr int AddedToNameInUtc = 12 + 21 + 1 + 24;
+
+std::function<QDateTime()> &copyClock()
+{
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+// What follows "NAME (HASH) " in a copy's name: "#N " where a count is given, the
+// time, in UTC ("Z") or with its offset, then anything (the extension).
+const QRegularExpression &copyTail()
+{
+    static const QRegularExpression tail(QStringLiteral(
+        "^(?:#(\\d+) )?(\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3})(Z|[+-]\\d{4})"));
+    return tail;
+}
+
+KeptCopy copyNamed(const QString &folder, const QString &name, qsizetype prefix)
+{
+    KeptCopy copy;
+    copy.path = folder + QLatin1Char('/') + name;
+    // "#N " after the prefix; a name without one (an older copy) counts as the oldest.
+    if (name.size() > prefix && name[prefix] == QLatin1Char('#')) {
+        const qsizetype space = name.indexOf(QLatin1Char(' '), prefix);
+        bool ok = false;
+        const quint64 n = name.mid(prefix + 1, space < 0 ? -1 : space - prefix - 1).toULongLong(&ok);
+        // A number past any count of Saves is no number of ours.
+        if (ok && n < (quint64(1) << 53))
+            copy.number = n;
+    }
+    const QRegularExpressionMatch match = copyTail().match(name.mid(prefix));
+    if (match.hasMatch()) {
+        const QDateTime written = QDateTime::fromString(match.captured(2), QStringLiteral("yyyy-MM-dd HH.mm.ss.zzz"));
+        const QString zone = match.captured(3);
+        int offset = 0;
+        if (zone != QLatin1String("Z")) {
+            offset = (zone.mid(1, 2).toInt() * 60 + zone.mid(3, 2).toInt()) * 60;
+            if (zone[0] == QLatin1Char('-'))
+                offset = -offset;
+        }
+        if (written.isValid())
+            copy.kept = QDateTime(written.date(), written.time(), Qt::OffsetFromUTC, offset);
+    }
+    // A name without its time: when the copy was written is the best guess.
+    if (!copy.kept.isValid())
+        copy.kept = QFileInfo(copy.path).lastModified();
+    return copy;
+}
 
 } // namespace
+
+QString CopyExtension(const QString &fileName)
+{
+    // A pattern of two parts that the formats serve names the whole: a copy of
+    // "Game.state.auto" ends in ".state.auto", as RetroArch names the file.
+    for (const SaveFormat *format : SaveFormats()) {
+        for (const QString &pattern : format->patterns()) {
+            for (const QString &glob : Globs(pattern)) {
+                static const QRegularExpression twoParts(QStringLiteral("^\\*(\\.[A-Za-z0-9_]+\\.[A-Za-z0-9_]+)$"));
+                const QRegularExpressionMatch match = twoParts.match(glob);
+                if (match.hasMatch() && fileName.size() > match.captured(1).size()
+                    && fileName.endsWith(match.captured(1), Qt::CaseInsensitive))
+                    return fileName.right(match.captured(1).size());
+            }
+        }
+    }
+    // Else the last part, where it looks like an extension: not all of a hidden
+    // file's name, nor a long run of words.
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return QString();
+    static const QRegularExpression extension(QStringLiteral("^\\.[A-Za-z0-9_-]{1,16}$"));
+    const QString last = fileName.mid(dot);
+    return extension.match(last).hasMatch() ? last : QString();
+}
+
+QString CopyStamp(const QDateTime &time)
+{
+    const QDateTime local = time.toLocalTime();
+    const int offset = local.offsetFromUtc() / 60;
+    const int away = offset < 0 ? -offset : offset;
+    return local.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss.zzz"))
+        + QStringLiteral("%1%2%3")
+              .arg(QLatin1Char(offset < 0 ? '-' : '+'))
+              .arg(away / 60, 2, 10, QLatin1Char('0'))
+              .arg(away % 60, 2, 10, QLatin1Char('0'));
+}
+
+void SetCopyClock(std::function<QDateTime()> clock)
+{
+    copyClock() = std::move(clock);
+}
+
+std::vector<KeptCopy> CopiesOf(const QString &fileName)
+{
+    std::vector<KeptCopy> copies = Backup(fileName).copies();
+    std::reverse(copies.begin(), copies.end());
+    return copies;
+}
 
 Backup::Backup(const QString &fileName)
     : m_fileName(fileName)
@@ -55,7 +154,10 @@ Backup::Backup(const QString &fileName)
                                                      QCryptographicHash::Sha1)
                                 .toHex()
                                 .left(8);
-    m_prefix = QStringLiteral("%1 (%2) ").arg(FittedName(info.fileName(), AddedToName), QLatin1String(hash));
+    m_extension = CopyExtension(info.fileName());
+    m_prefix = QStringLiteral("%1 (%2) ")
+                   .arg(FittedName(info.fileName(), AddedToName + int(m_extension.size())), QLatin1String(hash));
+    m_olderPrefix = QStringLiteral("%1 (%2) ").arg(FittedName(info.fileName(), AddedToNameInUtc), QLatin1String(hash));
 }
 
 void Backup::fail(const QString &why) const
@@ -65,45 +167,43 @@ void Backup::fail(const QString &why) const
                           .arg(m_fileName, QDir::toNativeSeparators(m_folder), why));
 }
 
-std::vector<Backup::Kept> Backup::survey()
+std::vector<KeptCopy> Backup::survey()
 {
     QString why;
     // Owner only where it is made: the copies are the user's save states, whoever
     // may read the originals. A folder the user made is the user's to set.
     if (!MakeOwnFolder(m_folder, why))
         fail(why);
-    std::vector<Kept> kept;
+    return copies();
+}
+
+std::vector<KeptCopy> Backup::copies() const
+{
+    std::vector<KeptCopy> kept;
     // Names are matched literally: a state's name may hold wildcard characters.
+    // A long name was shortened less while the copies' names were shorter.
     for (const QString &entry : QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!entry.startsWith(m_prefix))
-            continue;
-        // "#N " after the prefix; a name without one (an older copy) counts as the oldest.
-        quint64 number = 0;
-        if (entry.size() > m_prefix.size() && entry[m_prefix.size()] == QLatin1Char('#')) {
-            const qsizetype space = entry.indexOf(QLatin1Char(' '), m_prefix.size());
-            bool ok = false;
-            const quint64 n = entry.mid(m_prefix.size() + 1, space < 0 ? -1 : space - m_prefix.size() - 1).toULongLong(&ok);
-            // A number past any count of Saves is no number of ours.
-            if (ok && n < (quint64(1) << 53))
-                number = n;
-        }
-        kept.push_back({number, entry});
+        if (entry.startsWith(m_prefix))
+            kept.push_back(copyNamed(m_folder, entry, m_prefix.size()));
+        else if (entry.startsWith(m_olderPrefix))
+            kept.push_back(copyNamed(m_folder, entry, m_olderPrefix.size()));
     }
-    std::sort(kept.begin(), kept.end(),
-              [](const Kept &a, const Kept &b) { return a.number != b.number ? a.number < b.number : a.name < b.name; });
+    std::sort(kept.begin(), kept.end(), [](const KeptCopy &a, const KeptCopy &b) {
+        return a.number != b.number ? a.number < b.number : a.path < b.path;
+    });
     return kept;
 }
 
 QString Backup::nameFor(quint64 number) const
 {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH.mm.ss.zzz'Z'"));
-    return m_folder + QLatin1Char('/') + m_prefix + QStringLiteral("#%1 ").arg(number) + stamp;
+    const QDateTime now = copyClock() ? copyClock()() : QDateTime::currentDateTime();
+    return m_folder + QLatin1Char('/') + m_prefix + QStringLiteral("#%1 ").arg(number) + CopyStamp(now) + m_extension;
 }
 
 template<typename Make>
 bool Backup::keep(Make make)
 {
-    const std::vector<Kept> before = survey();
+    const std::vector<KeptCopy> before = survey();
     quint64 number = before.empty() ? 1 : before.back().number + 1;
     // Another Save of the same state may take a number first: the next is ours.
     for (int attempt = 0; attempt < 100; ++attempt, ++number) {
@@ -184,10 +284,9 @@ void Backup::drop()
     m_path.clear();
 }
 
-void Backup::prune(const std::vector<Kept> &before) const
+void Backup::prune(const std::vector<KeptCopy> &before) const
 {
     // Those listed before this copy was made are all older than it.
-    QDir dir(m_folder);
     for (std::size_t i = 0; i + KeptCopies < before.size() + 1; ++i)
-        dir.remove(before[i].name);
+        QFile::remove(before[i].path);
 }

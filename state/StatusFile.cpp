@@ -207,3 +207,41 @@ void StatusFile::finish()
     m_original = encoded;
     m_changed = false;
 }
+
+bool StatusFile::replaceWhole(const QByteArray &content, const SaveFormat &format, bool backup)
+{
+    QByteArray whole;
+    FileLook look;
+    // Read whole under a write's lock, as a Save's check reads it: the replace
+    // below refuses any file but this one.
+    m_file.transfer(Transfer::Check, 0, [&](PassFile::Open &file) {
+        survey(file);
+        look = file.look();
+        whole = file.bytes(std::min(look.size, MaxStateSize) + 1);
+    });
+    if (m_format != &format)
+        throw EWriteError(QStringLiteral("Cannot write file %1: it is a %2 save state, not one of %3")
+                              .arg(fileName(), m_format->name(), format.name()));
+    if (whole.size() > MaxStateSize)
+        throw EWriteError(QStringLiteral("Cannot write file %1: larger than %2 MiB, so no copy of it can be kept")
+                              .arg(fileName())
+                              .arg(MaxStateSize / (1024 * 1024)));
+    if (whole == content)
+        return false;
+    if (backup)
+        m_backup = std::make_unique<Backup>(fileName());
+    const auto keep = [&](const QString &replaced) { return !m_backup || m_backup->keepFile(replaced, look, whole); };
+    try {
+        m_read = m_file.replace(content, look, keep);
+    } catch (...) {
+        if (m_backup)
+            m_backup->drop();
+        throw;
+    }
+    // Another state is in place: a later transfer reads it afresh.
+    m_format = nullptr;
+    m_state.reset();
+    m_checked = false;
+    m_changed = false;
+    return true;
+}

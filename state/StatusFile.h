@@ -38,6 +38,8 @@ public:
     // Finds the format with a look at the file and nothing more, if no transfer
     // has yet.
     void recognise();
+    // The format the file was read as; none until the first transfer has looked.
+    const SaveFormat *saveFormat() const { return m_format; }
     // For a state read whole: the look of the file whose state the pass holds,
     // as read, or as this pass last wrote it. Not found otherwise.
     FileLook look() const { return m_state ? m_read : FileLook(); }
@@ -70,6 +72,12 @@ public:
     // of the file, if the file is still the one that the check read. Nothing to do
     // for states written in place, or when no byte changed.
     void finish() override;
+
+    // Puts content, a whole state, in place of the file through the same replace
+    // as finish(), if the file is a state of format; with backup, the file
+    // replaced is kept among its copies first (backupPath()). False, writing
+    // nothing, where the file holds content already. Throws EStreamError.
+    bool replaceWhole(const QByteArray &content, const SaveFormat &format, bool backup);
 
 private:
     qint64 fixedOffset(const Status::Field &field) const;

@@ -117,11 +117,15 @@ QString copyPrefix(const QString &stateName, const QString &path)
     return stateName + QStringLiteral(" (") + QLatin1String(hash) + QStringLiteral(") ");
 }
 
-// The name of a copy: prefix, "#N", then the time in UTC down to the millisecond.
-bool isCopyName(const QString &name, const QString &prefix, quint64 number)
+// The name of a copy: prefix, "#N", the local time down to the millisecond with
+// its offset from UTC, then the state's extension.
+bool isCopyName(const QString &name, const QString &prefix, quint64 number,
+                const QString &extension = QStringLiteral(".fc0"))
 {
     return name.startsWith(prefix)
-        && QRegularExpression(QStringLiteral("^#%1 \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}Z$").arg(number))
+        && QRegularExpression(QStringLiteral("^#%1 \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}[+-]\\d{4}%2$")
+                                  .arg(number)
+                                  .arg(QRegularExpression::escape(extension)))
                .match(name.mid(prefix.size()))
                .hasMatch();
 }
@@ -764,7 +768,8 @@ void TestCopies::onFat()
     QCOMPARE(folderEntries(fat.folder()), QStringList{name});
     const QMap<QString, QByteArray> copies = contentsOf(m_backups);
     QCOMPARE(copies.size(), 1);
-    QVERIFY2(isCopyName(copies.firstKey(), copyPrefix(name, path), 1), qPrintable(copies.firstKey()));
+    QVERIFY2(isCopyName(copies.firstKey(), copyPrefix(name, path), 1, name.mid(name.lastIndexOf(QLatin1Char('.')))),
+             qPrintable(copies.firstKey()));
     QCOMPARE(copies.first(), s.bytes);
 }
 

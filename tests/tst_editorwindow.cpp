@@ -399,9 +399,14 @@ void TestEditorWindow::saveThatReadsTheStatusWholeEndsTheFailure()
     editor.userType("txtLives", QStringLiteral("9"));
     editor.save();
     QCOMPARE(editor.errors, QStringList());
+    const QByteArray before = bytes;
     bytes[1875] = 9;
     QCOMPARE(file.bytes(), bytes);
-    QCOMPARE(save->toolTip(), saveTip(file.path(), QStringLiteral("NESten")));
+    // The failure gone, and where the copy of the state as it was went said instead.
+    const QString tip = saveTip(file.path(), QStringLiteral("NESten"))
+        + QStringLiteral("\nThe state as it was before the last change is kept in ");
+    QVERIFY2(save->toolTip().startsWith(tip), qPrintable(save->toolTip()));
+    QCOMPARE(readAll(save->toolTip().mid(tip.size())), before);
 #else
     QSKIP("Linux's locks");
 #endif

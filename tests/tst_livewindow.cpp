@@ -231,15 +231,23 @@ void TestLiveWindow::connectsFromTheSystemMenu_data()
 void TestLiveWindow::connectsFromTheSystemMenu()
 {
     QFETCH(bool, byKey);
+    // From a save state loaded: the game takes its place.
+    SaveStateFixture file;
+    QByteArray state = exampleState(file);
+    state[1875] = 9; // lives
+    file.write(state);
     LiveEditor editor;
     QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.load(file.path());
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("9"));
     QMenu *menu = editor.get<TGradientCaption>(QStringLiteral("RxGradientCaption1"))->SystemMenu();
     if (byKey) {
         QVERIFY(XServer::keyClick(XServer::Key::Char('l'), Qt::ControlModifier));
     } else {
         QVERIFY(XServer::keyClick(XServer::Key::Char(' '), Qt::AltModifier));
         QTRY_VERIFY(menu->isVisible());
-        QAction *entry = menu->actions().value(0);
+        QAction *entry = editor.form.findChild<QAction *>(QStringLiteral("mnuConnect"));
+        QVERIFY(menu->actions().contains(entry));
         QCOMPARE(entry->text(), QStringLiteral("Connect to the running game"));
         QCOMPARE(entry->shortcut(), QKeySequence(QStringLiteral("Ctrl+L")));
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
@@ -259,6 +267,9 @@ void TestLiveWindow::connectsFromTheSystemMenu()
     QCOMPARE(editor.list(QStringLiteral("cbItem14"))->currentText(), QStringLiteral("Music Box"));
     QCOMPARE(saveTip(editor), QStringLiteral("Saves into the running game: RetroArch, Super Mario Bros. 3 (USA)"));
     QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), QString());
+    // The copies are a save state's: the game has none.
+    Q_EMIT menu->aboutToShow();
+    QVERIFY(!editor.form.findChild<QAction *>(QStringLiteral("mnuCopies"))->isEnabled());
     QCOMPARE(editor.errors, QStringList());
 }
 

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void dialogListsEachEmulatorsStates();
     void dialogStartsWhereTheStatesAre_data();
     void dialogStartsWhereTheStatesAre();
+    void dialogOffersTheCopies();
     void fceuxStatesLoadAndSave_data();
     void fceuxStatesLoadAndSave();
 };
@@ -859,6 +860,51 @@ void TestLoadSave::dialogStartsWhereTheStatesAre()
     }
     QCOMPARE(editor.errors, QStringList());
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+}
+
+// Once a Save has kept a copy, the side bar offers the copies' folder, below the
+// emulators' folders; the dialog still starts in the emulator's.
+void TestLoadSave::dialogOffersTheCopies()
+{
+    const TemporaryHome home;
+    QVERIFY(home.make(QStringLiteral(".fceux/fcs")));
+    QTemporaryDir stateHome;
+#ifdef Q_OS_WIN
+    const char *variable = "LOCALAPPDATA";
+    const QString copies = stateHome.path() + QStringLiteral("/Quillborne/backups");
+#else
+    const char *variable = "XDG_STATE_HOME";
+    const QString copies = stateHome.path() + QStringLiteral("/quillborne/backups");
+#endif
+    const QByteArray was = qgetenv(variable);
+    qputenv(variable, QFile::encodeName(QDir::toNativeSeparators(stateHome.path())));
+    SaveStateFixture file;
+    exampleState(file);
+    Editor editor;
+    QList<QList<QUrl>> seen;
+    QStringList starts;
+    for (int load = 0; load < 2; ++load) {
+        const AnswerModal<QFileDialog> answer([&](QFileDialog &shown) {
+            seen << shown.sidebarUrls();
+            starts << shown.directory().absolutePath();
+            shown.reject();
+        });
+        editor.click("cmdLoad");
+        QVERIFY(answer.answeredInTime());
+        if (load == 0) {
+            editor.load(file.path());
+            editor.type("txtLives", QStringLiteral("9"));
+            editor.save();
+        }
+    }
+    qputenv(variable, was);
+    QCOMPARE(editor.errors, QStringList());
+    QVERIFY(QFileInfo(copies).isDir());
+    QCOMPARE(seen.size(), 2);
+    const QUrl fceux = QUrl::fromLocalFile(home.path(QStringLiteral(".fceux/fcs")));
+    QVERIFY(seen[0].contains(fceux) && !seen[0].contains(QUrl::fromLocalFile(copies)));
+    QCOMPARE(seen[1].mid(seen[1].indexOf(fceux)), (QList<QUrl>{fceux, QUrl::fromLocalFile(copies)}));
+    QCOMPARE(starts[0], QDir::cleanPath(home.path(QStringLiteral(".fceux/fcs"))));
 }
 
 void TestLoadSave::fceuxStatesLoadAndSave_data()

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void emulatorStateFolders_data();
     void emulatorStateFolders();
     void emulatorsOwnVariables();
+    void theCopiesFolderWhereItExists();
 };
 
 void TestOpenDialog::acceptsTypedNameOfMissingFile()
@@ -210,6 +211,29 @@ void TestOpenDialog::emulatorsOwnVariables()
     QCOMPARE(listed, (QStringList{home.path(QStringLiteral("elsewhere/.fceux/fcs")), home.path(QStringLiteral("mednafen/mcs")),
                                   home.path(QStringLiteral("config/retroarch/states")),
                                   home.path(QStringLiteral("config/Mesen2/SaveStates"))}));
+}
+
+// The copies a Save keeps are states too: their folder has a place of its own.
+void TestOpenDialog::theCopiesFolderWhereItExists()
+{
+    QTemporaryDir stateHome;
+#ifdef Q_OS_WIN
+    const char *variable = "LOCALAPPDATA";
+    const QString folder = stateHome.path() + QStringLiteral("/Quillborne/backups");
+#else
+    const char *variable = "XDG_STATE_HOME";
+    const QString folder = stateHome.path() + QStringLiteral("/quillborne/backups");
+#endif
+    const QByteArray was = qgetenv(variable);
+    qputenv(variable, QFile::encodeName(QDir::toNativeSeparators(stateHome.path())));
+    const QList<StateFolder> none = CopiesFolder();
+    QVERIFY(QDir().mkpath(folder));
+    const QList<StateFolder> made = CopiesFolder();
+    qputenv(variable, was);
+    QCOMPARE(none.size(), 0);
+    QCOMPARE(made.size(), 1);
+    QCOMPARE(made[0].emulator, QStringLiteral("Copies kept by Quillborne"));
+    QCOMPARE(made[0].path, folder);
 }
 
 QUILLBORNE_TEST_MAIN(TestOpenDialog)

@@ -87,6 +87,9 @@ private Q_SLOTS:
     void setCutShortLeavesTheStateWhole();
     void readOnlyFileSystem();
     void helpListsTheOptionsWithAnExampleEach();
+    void copiesAreListedAndPutBack();
+    void restoreRefuses_data();
+    void restoreRefuses();
 };
 
 void TestStatusCommands::commandLine_data()
@@ -402,6 +405,15 @@ void TestStatusCommands::commandLine_data()
     QTest::newRow("Mednafen, older magic: set")
         << Target::MednafenOldMagic << Changes{} << args({"--set", "lives=9", "--set", "item3=P-Wing", "FILE"}) << 0
         << QByteArray() << QByteArray() << Changes{{2232, 9}, {13641, 8}};
+    QTest::newRow("copies with print") << Target::Example << Changes{} << args({"--copies", "--print", "FILE"}) << 2
+                                       << QByteArray()
+                                       << QByteArray("quillborne: --copies goes alone. Try 'quillborne --help'.\n")
+                                       << Changes{};
+    QTest::newRow("restore without a state") << Target::Example << Changes{} << args({"--restore", "FILE"}) << 2
+                                             << QByteArray()
+                                             << QByteArray("quillborne: --restore needs a save state. Try "
+                                                           "'quillborne --help'.\n")
+                                             << Changes{};
     QTest::newRow("format with print") << Target::Example << Changes{} << args({"--format", "--print", "FILE"}) << 2
                                        << QByteArray()
                                        << QByteArray("quillborne: --format goes alone. Try 'quillborne --help'.\n")
@@ -891,7 +903,9 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
         "  or:  quillborne --print [--json] save-state\n"
         "  or:  quillborne --format save-state\n"
         "  or:  quillborne --set key=value... [--expect key=value...] [--dry-run] [--force] [--no-backup] [--] "
-        "save-state\n",
+        "save-state\n"
+        "  or:  quillborne --copies save-state\n"
+        "  or:  quillborne --restore copy save-state\n",
         "  --print               Prints the status in the save state, one key=value line\n"
         "                        per field, and ends. Example: --print 'World 1.ss0'\n"
         "  --json                With --print: prints one JSON object instead: each\n"
@@ -956,6 +970,139 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
                                            "Example: --set lives=5 --no-backup 'World 1.ss0'"),
              run.out.constData());
 #endif
+}
+
+namespace {
+
+// The program with the copies kept in stateHome, local time in Berlin.
+Run withCopiesIn(const QString &stateHome, const QStringList &arguments, const QString &folder)
+{
+    return runProgram(bytesOf(arguments),
+                      environmentWith({QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                       QStringLiteral("QT_QPA_PLATFORM=xcb"), QStringLiteral("TZ=Europe/Berlin"),
+#ifdef Q_OS_WIN
+                                       QStringLiteral("LOCALAPPDATA=") + QDir::toNativeSeparators(stateHome)
+#else
+                                       QStringLiteral("XDG_STATE_HOME=") + stateHome
+#endif
+                      }),
+                      folder);
+}
+
+// --copies' lines: the time, a tab, the path; the times checked as they read.
+QStringList listedPaths(const Run &run)
+{
+    QStringList paths;
+    static const QRegularExpression line(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\\t(.+)$"));
+    for (const QString &text : QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = line.match(text);
+        paths << (match.hasMatch() ? match.captured(1) : QStringLiteral("not a line of --copies: ") + text);
+    }
+    return paths;
+}
+
+} // namespace
+
+void TestStatusCommands::copiesAreListedAndPutBack()
+{
+    QTemporaryDir stateHome;
+    SaveStateFixture fixture;
+    const QByteArray state = exampleState(fixture); // lives 5
+    const QString path = fixture.path();
+    const auto run = [&](const QStringList &arguments) { return withCopiesIn(stateHome.path(), arguments, fixture.dir()); };
+
+    Run none = run({QStringLiteral("--copies"), path});
+    QCOMPARE(none.err, QByteArray());
+    QCOMPARE(none.out, QByteArray());
+    QCOMPARE(none.exitCode, 0);
+
+    for (const char *lives : {"lives=1", "lives=2"})
+        QCOMPARE(run({QStringLiteral("--set"), QLatin1String(lives), path}).exitCode, 0);
+    const Run listed = run({QStringLiteral("--copies"), path});
+    QCOMPARE(listed.err, QByteArray());
+    QCOMPARE(listed.exitCode, 0);
+    const QStringList copies = listedPaths(listed);
+    QCOMPARE(copies.size(), 2);
+    // Newest first: the state before the second --set, then before the first.
+    QVERIFY2(copies[0].contains(QStringLiteral(" #2 ")) && copies[1].contains(QStringLiteral(" #1 ")),
+             listed.out.constData());
+    QCOMPARE(readAll(copies[0]), changed(state, {{1875, 1}}));
+    QCOMPARE(readAll(copies[1]), state);
+#ifdef Q_OS_UNIX
+    // The time in the name, local with its offset, and the state's extension.
+    QVERIFY2(QRegularExpression(QStringLiteral(" #1 \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3}\\+0[12]00\\.ss0$"))
+                 .match(copies[1])
+                 .hasMatch(),
+             qPrintable(copies[1]));
+#endif
+
+    const Run restored = run({QStringLiteral("--restore"), copies[1], path});
+    QCOMPARE(restored.err, QByteArray());
+    QCOMPARE(restored.out, QByteArray());
+    QCOMPARE(restored.exitCode, 0);
+    QCOMPARE(fixture.bytes(), state);
+    QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("Super Mario Bros 3.ss0")});
+    const QStringList after = listedPaths(run({QStringLiteral("--copies"), path}));
+    QCOMPARE(after.size(), 3);
+    QVERIFY2(after[0].contains(QStringLiteral(" #3 ")), qPrintable(after[0]));
+    QCOMPARE(readAll(after[0]), changed(state, {{1875, 2}})); // the state it replaced
+    QCOMPARE(after.mid(1), copies);
+}
+
+void TestStatusCommands::restoreRefuses_data()
+{
+    QTest::addColumn<QString>("copy"); // "other": another state's copy; else planted under the state's copies' name
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("another state's copy") << QStringLiteral("other") << QByteArray()
+                                          << QStringLiteral("it is not one of the copies kept of");
+    QTest::newRow("no save state") << QStringLiteral("#9 2026-01-01 00.00.00.000+0100.ss0")
+                                   << QByteArray("no save state") << QStringLiteral("it is no save state");
+    QTest::newRow("missing") << QStringLiteral("#9 2026-01-01 00.00.00.000+0100.ss0") << QByteArray()
+                             << QStringLiteral("there is no such file");
+}
+
+void TestStatusCommands::restoreRefuses()
+{
+    QFETCH(QString, copy);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, why);
+    QTemporaryDir stateHome;
+    SaveStateFixture fixture;
+    exampleState(fixture);
+    const auto run = [&](const QStringList &arguments) { return withCopiesIn(stateHome.path(), arguments, fixture.dir()); };
+    QCOMPARE(run({QStringLiteral("--set"), QStringLiteral("lives=1"), fixture.path()}).exitCode, 0);
+    const QByteArray state = fixture.bytes();
+    const QStringList copies = listedPaths(run({QStringLiteral("--copies"), fixture.path()}));
+    QCOMPARE(copies.size(), 1);
+    QString given;
+    SaveStateFixture namesake;
+    if (copy == QLatin1String("other")) {
+        exampleState(namesake);
+        QCOMPARE(run({QStringLiteral("--set"), QStringLiteral("lives=1"), namesake.path()}).exitCode, 0);
+        given = listedPaths(run({QStringLiteral("--copies"), namesake.path()})).value(0);
+    } else {
+        // Beside the real copy, named as one: "NAME (HASH) " is the real one's start.
+        given = copies[0].left(copies[0].indexOf(QStringLiteral(") #")) + 2) + copy;
+        if (!content.isEmpty()) {
+            QFile planted(given);
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+            planted.write(content);
+        }
+    }
+    const QString folder = QFileInfo(copies[0]).path();
+    QStringList before = QDir(folder).entryList(QDir::Files);
+    const Run refused = run({QStringLiteral("--restore"), given, fixture.path()});
+    QCOMPARE(refused.exitCode, 1);
+    QCOMPARE(refused.out, QByteArray());
+    const QString err = QString::fromUtf8(refused.err);
+    QVERIFY2(err.startsWith(QStringLiteral("Cannot put back %1: ").arg(given)) && err.contains(why)
+                 && err.endsWith(QStringLiteral(", so nothing was written.\n")),
+             refused.err.constData());
+    QCOMPARE(fixture.bytes(), state);
+    QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+    QCOMPARE(readAll(copies[0]), changed(state, {{1875, 5}}));
 }
 
 QUILLBORNE_TEST_MAIN(TestStatusCommands)
