@@ -192,12 +192,21 @@ StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArr
             request.saveState = folder.endsWith(QLatin1Char('/')) ? folder + path : folder + QLatin1Char('/') + path;
         }
     }
+    if (statusOptions.liveGiven(parser) && !statusOptions.given(parser)) {
+        if (!request.saveState.isEmpty())
+            return refuse(QStringLiteral("--live takes the place of the save state: name one or the other."));
+        QString why;
+        request.live = statusOptions.live(parser, &why);
+        if (!request.live)
+            return refuse(why);
+    }
     if (statusOptions.given(parser)) {
         const StatusCommands::Options::Reading status = statusOptions.read(parser, !request.saveState.isEmpty());
         if (!status.refusal.isEmpty())
             return refuse(status.refusal, status.misusedOptions); // a wrong value says what is right
         request.action = StartRequest::Action::Status;
         request.command = status.command;
+        request.live = status.command.live;
     }
     return request;
 }

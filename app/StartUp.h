@@ -9,6 +9,8 @@
 #include <QIcon>
 #include <QString>
 
+#include <optional>
+
 class QProcessEnvironment;
 class TfrmSMB3;
 
@@ -29,6 +31,8 @@ struct StartRequest
     Action action = Action::Start;
     QString program = QStringLiteral("quillborne"); // as messages name it
     QString saveState; // absolute; empty when none was named
+    // --live: the running game in place of a save state, for the window too.
+    std::optional<LiveAddress> live;
     QString text;
     StatusCommands::Command command;
 };

@@ -6,6 +6,7 @@
 #include "FailureText.h"
 #include "StatusFile.h"
 #include "StatusSave.h"
+#include "StreamErrors.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
 #include <exception>
 #include <optional>
 
@@ -189,19 +191,11 @@ QString jsonString(const QString &text)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
-Outcome print(const Command &command, const QString &fileName)
+// The bytes of every field, read before anything is printed: a failed pass
+// prints no half status.
+Outcome printed(const Command &command, const std::vector<int> &bytes)
 {
-    StatusFile file(fileName);
     Outcome outcome;
-    if (command.mode == Command::Mode::Format) {
-        file.recognise();
-        outcome.out = file.format() + QLatin1Char('\n');
-        return outcome;
-    }
-    // All read before anything is printed: a failed pass prints no half status.
-    std::vector<int> bytes;
-    for (const Status::Field &field : Status::fields())
-        bytes.push_back(file.read(field));
     QStringList pairs;
     for (const Status::Field &field : Status::fields()) {
         const int byte = bytes[indexOf(field)];
@@ -223,6 +217,43 @@ Outcome print(const Command &command, const QString &fileName)
     return outcome;
 }
 
+Outcome print(const Command &command, const QString &fileName)
+{
+    if (command.live) {
+        LiveGame game(*command.live);
+        game.connectToGame();
+        if (command.mode != Command::Mode::Format) {
+            std::vector<int> bytes; // what connecting read
+            for (const Status::Field &field : Status::fields())
+                bytes.push_back(game.read(field));
+            return printed(command, bytes);
+        }
+        Outcome outcome;
+        outcome.out = QStringLiteral("emulator=%1\ngame=%2\npaused=%3\n")
+                          .arg(game.emulator(), game.gameName(), QLatin1String(game.paused() ? "yes" : "no"));
+        return outcome;
+    }
+    StatusFile file(fileName);
+    if (command.mode == Command::Mode::Format) {
+        file.recognise();
+        Outcome outcome;
+        outcome.out = file.format() + QLatin1Char('\n');
+        return outcome;
+    }
+    std::vector<int> bytes;
+    for (const Status::Field &field : Status::fields())
+        bytes.push_back(file.read(field));
+    return printed(command, bytes);
+}
+
+QString keysOf(const std::vector<const Status::Field *> &fields)
+{
+    QStringList keys;
+    for (const Status::Field *field : fields)
+        keys << Key(*field);
+    return keys.join(QStringLiteral(", "));
+}
+
 Outcome set(const Command &command, const QString &fileName)
 {
     std::vector<StatusSave::Edit> edits;
@@ -233,9 +264,27 @@ Outcome set(const Command &command, const QString &fileName)
         options.expects.push_back({expected.field, expected.byte});
     options.dryRun = command.dryRun;
     options.refuseForeignStatus = !command.force;
-    options.backup = command.backup;
-    StatusFile file(fileName);
-    const StatusSave::Outcome saved = StatusSave::Save(file, edits, options);
+    options.backup = command.backup && !command.live;
+    std::unique_ptr<StatusSource> source;
+    LiveGame *game = nullptr;
+    if (command.live) {
+        auto live = std::make_unique<LiveGame>(*command.live);
+        game = live.get();
+        source = std::move(live);
+        game->connectToGame();
+        // This game's addresses in another game's memory may destroy its battery save.
+        if (!command.dryRun && !command.force && !game->namesThisGame()) {
+            Outcome outcome;
+            outcome.exitCode = Outcome::Refused;
+            outcome.err = QStringLiteral("quillborne: %1 runs \"%2\", which is not Super Mario Bros 3; nothing "
+                                         "was written. --force writes all the same.\n")
+                              .arg(game->emulator(), game->gameName());
+            return outcome;
+        }
+    } else {
+        source = std::make_unique<StatusFile>(fileName);
+    }
+    const StatusSave::Outcome saved = StatusSave::Save(*source, edits, options);
 
     Outcome outcome;
     for (const StatusSave::Expectation &found : saved.mismatch) {
@@ -252,10 +301,27 @@ Outcome set(const Command &command, const QString &fileName)
                                      "written. --force writes all the same.\n")
                           .arg(saved.outsideCodes)
                           .arg(Status::codedFields())
-                          .arg(fileName);
+                          .arg(game ? source->target() : fileName);
     }
-    if (outcome.exitCode != 0 || !command.dryRun)
+    if (outcome.exitCode != 0)
         return outcome;
+    if (!command.dryRun) {
+        // The game may write a field again every frame, undoing the write.
+        std::vector<const Status::Field *> lost;
+        try {
+            if (game)
+                lost = game->notHeld();
+        } catch (const EStreamError &error) {
+            throw EReadError(QStringLiteral("The fields were written, but could not be read again: %1")
+                                 .arg(FailureText(error.message())));
+        }
+        if (!lost.empty()) {
+            outcome.exitCode = Outcome::Failed;
+            outcome.err = QStringLiteral("quillborne: %1 did not hold: the game wrote %2 again.\n")
+                              .arg(keysOf(lost), QLatin1String(lost.size() == 1 ? "it" : "them"));
+        }
+        return outcome;
+    }
     for (const StatusSave::Change &change : saved.changes)
         outcome.out += QStringLiteral("%1: %2 -> %3\n")
                            .arg(Key(*change.field), Shown(*change.field, change.from), Shown(*change.field, change.to));
@@ -344,7 +410,8 @@ Options::Options(QCommandLineParser &parser)
                               "writes nothing. Example: --set coins=0 --dry-run 'World 1.ss0'"))
     , m_force(QStringLiteral("force"),
               QStringLiteral("With --set: writes even when more than %1 of the %2 suit, card and item bytes lie "
-                             "outside their lists, which --set otherwise refuses as no status of this game. Example: --set "
+                             "outside their lists, which --set otherwise refuses as no status of this game, and into a "
+                             "running game whose name does not name Super Mario Bros 3. Example: --set "
                              "lives=5 --force 'Hack.ss0'")
                   .arg(Status::MostOutsideCodes)
                   .arg(Status::codedFields()))
@@ -362,9 +429,18 @@ Options::Options(QCommandLineParser &parser)
                                "copies, of its format, is put back. Example: --restore \"$(quillborne --copies "
                                "'World 1.fc0' | head -n 1 | cut -f 2)\" 'World 1.fc0'"),
                 QStringLiteral("copy"))
+    , m_live(QStringLiteral("live"),
+             QStringLiteral("Takes the game running in an emulator in place of a save state, for the window and "
+                            "for --print, --format and --set alike: RetroArch with its network commands on, or "
+                            "FCEUX or Mesen 2 running quillborne-live.lua, at 127.0.0.1 port 55355 unless "
+                            "--live=PORT or --live=HOST:PORT names another. With --format it prints the "
+                            "emulator, the game's name and whether it is paused. --set writes only into a game "
+                            "whose name names Super Mario Bros 3 (see --force), and says which fields did not "
+                            "hold, as the game wrote them again. Example: --live --set lives=99"),
+             QStringLiteral("[host:]port"))
 {
-    for (const QCommandLineOption *option : {&m_print, &m_json, &m_format, &m_set, &m_expect, &m_dryRun, &m_force,
-                                             &m_noBackup, &m_copies, &m_restore})
+    for (const QCommandLineOption *option :
+         {&m_print, &m_json, &m_format, &m_set, &m_expect, &m_dryRun, &m_force, &m_noBackup, &m_copies, &m_restore, &m_live})
         parser.addOption(*option);
 }
 
@@ -388,6 +464,11 @@ QStringList Options::gatherAssignments(const QStringList &arguments)
     };
     QStringList gathered;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
+        // The parser knows no option whose value may be left out.
+        if (i > 0 && (arguments[i] == QLatin1String("--live") || arguments[i] == QLatin1String("-live"))) {
+            gathered << QStringLiteral("--live=");
+            continue;
+        }
         gathered << arguments[i];
         if (arguments[i] == QLatin1String("--")) {
             gathered << arguments.mid(i + 1);
@@ -425,6 +506,23 @@ bool Options::given(const QCommandLineParser &parser) const
     return false;
 }
 
+bool Options::liveGiven(const QCommandLineParser &parser) const
+{
+    return parser.isSet(m_live);
+}
+
+std::optional<LiveAddress> Options::live(const QCommandLineParser &parser, QString *why) const
+{
+    if (!parser.isSet(m_live))
+        return std::nullopt;
+    const QStringList values = parser.values(m_live);
+    if (values.size() > 1) {
+        *why = QStringLiteral("--live is given more than once.");
+        return std::nullopt;
+    }
+    return LiveAddress::parse(values.constFirst(), why);
+}
+
 Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveState) const
 {
     Reading reading;
@@ -457,13 +555,25 @@ Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveSta
         if (parser.isSet(*option) && !set)
             return misuse(QStringLiteral("--%1 goes with --set.").arg(option->names().constFirst()));
     }
-    if (!hasSaveState)
-        return misuse(QStringLiteral("--%1 needs a save state.")
+    if (parser.isSet(m_live)) {
+        if (copies || restore)
+            return misuse(QStringLiteral("--%1 goes with a save state, not --live.")
+                              .arg(QLatin1String(copies ? "copies" : "restore")));
+        if (hasSaveState)
+            return misuse(QStringLiteral("--live takes the place of the save state: name one or the other."));
+        QString why;
+        reading.command.live = live(parser, &why);
+        if (!reading.command.live)
+            return misuse(why);
+    } else if (!hasSaveState) {
+        return misuse(QStringLiteral("--%1 needs a save state%2.")
                           .arg(QLatin1String(print     ? "print"
                                              : format  ? "format"
                                              : copies  ? "copies"
                                              : restore ? "restore"
-                                                       : "set")));
+                                                       : "set"),
+                               QLatin1String(copies || restore ? "" : " or --live")));
+    }
 
     if (copies) {
         reading.command.mode = Command::Mode::Copies;
@@ -501,7 +611,8 @@ QString Options::usageForms(const QString &program)
                           "  or:  %1 --set key=value... [--expect key=value...] [--dry-run] [--force] "
                           "[--no-backup] [--] save-state\n"
                           "  or:  %1 --copies save-state\n"
-                          "  or:  %1 --restore copy save-state\n")
+                          "  or:  %1 --restore copy save-state\n"
+                          "  or:  %1 --live[=[host:]port] [--print [--json] | --format | --set key=value...]\n")
         .arg(program);
 }
 

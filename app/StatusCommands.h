@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "LiveGame.h"
 #include "StatusFields.h"
 
 #include <QCommandLineOption>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class QCommandLineParser;
@@ -41,19 +43,25 @@ struct Command
     bool force = false;  // write a status that plainly is not this game's
     bool backup = true;  // keep a copy of the state before it changes
     QString copy;        // for Restore: the copy to put back
+    // The running game in place of the save state: what --live names.
+    std::optional<LiveAddress> live;
 };
 
 // What a command ends with: its exit status and what it prints on each stream.
 struct Outcome
 {
     static constexpr int Failed = 1;  // the file failed, or held what --expect did not say
-    static constexpr int Refused = 2; // the file plainly holds no status of this game
+    static constexpr int Refused = 2; // the file plainly holds no status of this game, or the
+                                      // running game is another
+    // A field written into the running game that did not hold, as the game wrote
+    // it again, is a failure too: Failed.
 
     int exitCode = 0;
     QString out;
     QString err;
 };
 
+// On the save state fileName, or on the running game command.live names.
 Outcome Run(const Command &command, const QString &fileName);
 
 // The options of these commands: added to the start-up's parser, read back from it.
@@ -67,6 +75,7 @@ public:
     // The arguments with every key=value word that follows the value of --set or
     // --expect made a value of that option too: "--set lives=7 coins=42 FILE". Only
     // words that name a field count; a file named like one goes after "--".
+    // A --live without a value becomes --live=, the default address.
     static QStringList gatherAssignments(const QStringList &arguments);
 
     struct Reading
@@ -76,6 +85,9 @@ public:
         bool misusedOptions = false; // options that do not go together, or no file
     };
     Reading read(const QCommandLineParser &parser, bool hasSaveState) const;
+    // What --live names, when it was given; the refusal in why otherwise.
+    std::optional<LiveAddress> live(const QCommandLineParser &parser, QString *why) const;
+    bool liveGiven(const QCommandLineParser &parser) const;
 
     // For --help: the other forms of the usage line, and, after the options, the
     // fields with what each takes.
@@ -95,6 +107,7 @@ private:
     QCommandLineOption m_noBackup;
     QCommandLineOption m_copies;
     QCommandLineOption m_restore;
+    QCommandLineOption m_live;
 };
 
 } // namespace StatusCommands

@@ -4,7 +4,10 @@
 #include "SMB3.h"
 #include "StartUp.h"
 
+#include <QCoreApplication>
 #include <QProcessEnvironment>
+
+#include <optional>
 
 #include <csignal>
 #include <cstdio>
@@ -108,6 +111,11 @@ int main(int argc, char *argv[])
         Write(request.text, stderr);
         return StartRequest::UsageError;
     case StartRequest::Action::Status: {
+        // Sockets want an application object; a core one needs no display.
+        int coreArgc = argc > 0 ? 1 : 0;
+        std::optional<QCoreApplication> core;
+        if (request.command.live)
+            core.emplace(coreArgc, argv);
         const StatusCommands::Outcome outcome = StatusCommands::Run(request.command, request.saveState);
         Write(outcome.out, stdout);
         Write(outcome.err, stderr);

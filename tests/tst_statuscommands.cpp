@@ -164,7 +164,7 @@ void TestStatusCommands::commandLine_data()
         << QByteArray() << Changes{{1875, 7}};
     QTest::newRow("a file named like a field, without --, is taken for one")
         << Target::Named << Changes{} << args({"--set", "lives=7", "coins=3"}) << 2 << QByteArray()
-        << QByteArray("quillborne: --set needs a save state. Try 'quillborne --help'.\n") << Changes{};
+        << QByteArray("quillborne: --set needs a save state or --live. Try 'quillborne --help'.\n") << Changes{};
     QTest::newRow("a word that names no field stays the file")
         << Target::Example << Changes{} << args({"--set", "lives=7", "FILE"}) << 0 << QByteArray() << QByteArray()
         << Changes{{1875, 7}};
@@ -294,6 +294,20 @@ void TestStatusCommands::commandLine_data()
                                         << QByteArray("quillborne: --print and --set do not go together. "
                                                       "Try 'quillborne --help'.\n")
                                         << Changes{};
+    QTest::newRow("--live with a save state") << Target::Example << Changes{}
+                                             << args({"--live", "--set", "lives=1", "FILE"}) << 2 << QByteArray()
+                                             << QByteArray("quillborne: --live takes the place of the save state: "
+                                                           "name one or the other. Try 'quillborne --help'.\n")
+                                             << Changes{};
+    QTest::newRow("--live with no port") << Target::Example << Changes{} << args({"--live=4x", "--print"}) << 2
+                                         << QByteArray()
+                                         << QByteArray("quillborne: --live takes PORT or HOST:PORT, not '4x'. "
+                                                       "Try 'quillborne --help'.\n")
+                                         << Changes{};
+    QTest::newRow("a file named --live") << Target::Example << Changes{} << args({"--set", "lives=1", "--", "--live"})
+                                         << 1 << QByteArray()
+                                         << QByteArray("Cannot open file DIR/--live. There is no such file.\n")
+                                         << Changes{};
     QTest::newRow("--json without --print") << Target::Example << Changes{} << args({"--json", "FILE"}) << 2
                                             << QByteArray()
                                             << QByteArray("quillborne: --json goes with --print. "
@@ -311,7 +325,7 @@ void TestStatusCommands::commandLine_data()
                                              << Changes{};
     QTest::newRow("--set without a save state") << Target::Example << Changes{} << args({"--set", "lives=1"}) << 2
                                                 << QByteArray()
-                                                << QByteArray("quillborne: --set needs a save state. "
+                                                << QByteArray("quillborne: --set needs a save state or --live. "
                                                               "Try 'quillborne --help'.\n")
                                                 << Changes{};
 
@@ -905,7 +919,8 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
         "  or:  quillborne --set key=value... [--expect key=value...] [--dry-run] [--force] [--no-backup] [--] "
         "save-state\n"
         "  or:  quillborne --copies save-state\n"
-        "  or:  quillborne --restore copy save-state\n",
+        "  or:  quillborne --restore copy save-state\n"
+        "  or:  quillborne --live[=[host:]port] [--print [--json] | --format | --set key=value...]\n",
         "  --print               Prints the status in the save state, one key=value line\n"
         "                        per field, and ends. Example: --print 'World 1.ss0'\n"
         "  --json                With --print: prints one JSON object instead: each\n"
@@ -929,8 +944,20 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
         "                        coins=0 --dry-run 'World 1.ss0'\n"
         "  --force               With --set: writes even when more than 24 of the 32\n"
         "                        suit, card and item bytes lie outside their lists, which\n"
-        "                        --set otherwise refuses as no status of this game.\n"
-        "                        Example: --set lives=5 --force 'Hack.ss0'\n",
+        "                        --set otherwise refuses as no status of this game, and\n"
+        "                        into a running game whose name does not name Super Mario\n"
+        "                        Bros 3. Example: --set lives=5 --force 'Hack.ss0'\n",
+        "  --live <[host:]port>  Takes the game running in an emulator in place of a\n"
+        "                        save state, for the window and for --print, --format and\n"
+        "                        --set alike: RetroArch with its network commands on, or\n"
+        "                        FCEUX or Mesen 2 running quillborne-live.lua, at\n"
+        "                        127.0.0.1 port 55355 unless --live=PORT or\n"
+        "                        --live=HOST:PORT names another. With --format it prints\n"
+        "                        the emulator, the game's name and whether it is paused.\n"
+        "                        --set writes only into a game whose name names Super\n"
+        "                        Mario Bros 3 (see --force), and says which fields did\n"
+        "                        not hold, as the game wrote them again. Example: --live\n"
+        "                        --set lives=99\n",
 #ifdef Q_OS_UNIX
         "  --no-backup           With --set: keeps no copy of the save state as it was\n"
         "                        before the change (by default kept in\n"

@@ -27,7 +27,7 @@ has() {
 }
 has 'quillborne - edit the player status in Super Mario Bros 3 emulator save states'
 has 'Quillborne opens its window'
-for option in --help --version --print --json '--set <key=value>' '--expect <key=value>' --dry-run --copies '--restore <copy>'; do
+for option in --help --version --print --json '--set <key=value>' '--expect <key=value>' --dry-run --copies '--restore <copy>' --live; do
     has "$option"
 done
 has 'item1 to item28'
