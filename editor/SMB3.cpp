@@ -595,10 +595,8 @@ void TfrmSMB3::followGame()
 void TfrmSMB3::ConnectToGame(const LiveAddress &address)
 {
     const Command command(*this);
-    // INTERIM until the live client lands
-    if (!gameMaker)
-        throw EReadError(QStringLiteral("No emulator answers at %1:%2.").arg(address.host).arg(address.port));
-    std::unique_ptr<RunningGame> game = gameMaker(address);
+    std::unique_ptr<RunningGame> game = gameMaker ? gameMaker(address)
+                                                  : std::make_unique<RunningGameOf<LiveGame>>(address);
     watch(QString()); // files no more
     m_live = std::move(game);
     enterLoaded();

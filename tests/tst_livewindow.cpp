@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The window connected to the running game, through a game that lives in the
-// test: both of its memories, what the emulator says it runs, and the game's own
-// writes, as the window meets them through its game maker.
+// The window connected to the running game: through a game that lives in the
+// test (both of its memories, what the emulator says it runs, and the game's own
+// writes), as the window meets it through its game maker, and through the
+// program's own client against a stand-in for RetroArch's command port.
 #include "EditorFixture.h"
 #include "GradientCaption.h"
+#include "LiveStandIn.h"
 #include "ModalAnswer.h"
 #include "RunningGame.h"
 #include "SaveStateFixture.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTest>
 
 #include <functional>
@@ -219,6 +222,11 @@ private Q_SLOTS:
     void otherGameQuestionIsPlainAndSaysNoByDefault();
     void loadGoesBackToFiles();
     void liveAtStartConnectsOnceShown();
+    void commandPortEndToEnd();
+    void commandPortFieldThatDidNotHold();
+    void commandPortGone();
+    void commandPortOtherGame();
+    void programStartedWithLiveFollowsTheGame();
 };
 
 void TestLiveWindow::connectsFromTheSystemMenu_data()
@@ -521,6 +529,129 @@ void TestLiveWindow::liveAtStartConnectsOnceShown()
     QCOMPARE(editor.addresses[0].port, quint16(4711));
     QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("42"));
     QCOMPARE(editor.errors, QStringList());
+}
+
+// Through the emulator's command port itself: the program's own client against
+// a stand-in for RetroArch's.
+void TestLiveWindow::commandPortEndToEnd()
+{
+    LiveStandIn port;
+    Machine start;
+    port.setMemories(start.ram, start.work);
+    const LiveAddress address{QStringLiteral("127.0.0.1"), port.open(), false};
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.form.ConnectToGameLater(address);
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    QCOMPARE(saveTip(editor), QStringLiteral("Saves into the running game: RetroArch, Super Mario Bros. 3 (test)"));
+    editor.userType("txtLives", QStringLiteral("77"));
+    editor.userPick(QStringLiteral("cbItem5"), 4); // Frog to P-Wing
+
+    // The game changes a field the user has not, and one the user has.
+    Machine theirs = start;
+    theirs.at(Coins) = 10;
+    theirs.at(Lives) = 3;
+    port.setMemories(theirs.ram, theirs.work);
+    QTRY_COMPARE(editor.box("txtCoins")->text(), QStringLiteral("10"));
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("77"));
+    editor.save();
+
+    Machine expected = theirs;
+    expected.at(Lives) = 77;
+    expected.at(Item1 + 4) = 8;
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(port.console(), expected.ram);
+    QCOMPARE(port.work(), expected.work);
+}
+
+void TestLiveWindow::commandPortFieldThatDidNotHold()
+{
+    LiveStandIn port(LiveStandIn::Fault::Rewrites);
+    Machine start;
+    port.setMemories(start.ram, start.work);
+    const LiveAddress address{QStringLiteral("127.0.0.1"), port.open(), false};
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.form.ConnectToGameLater(address);
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("4"));
+    editor.userType("txtLives", QStringLiteral("77"));
+    editor.userType("txtCoins", QStringLiteral("12"));
+    editor.save();
+    QCOMPARE(editor.errors, QStringList{QStringLiteral(
+                                "The game wrote again what the Save had written, so it did not hold: Lives.")});
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("4"));
+    QCOMPARE(port.work().at(Coins - 0x6000), char(12));
+}
+
+void TestLiveWindow::commandPortGone()
+{
+    auto port = std::make_unique<LiveStandIn>();
+    Machine start;
+    port->setMemories(start.ram, start.work);
+    const LiveAddress address{QStringLiteral("127.0.0.1"), port->open(), false};
+    Editor editor;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.form.ConnectToGameLater(address);
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    editor.userType("txtCoins", QStringLiteral("12"));
+    port.reset();
+    QTRY_VERIFY(editor.get(QStringLiteral("txtLives"))->toolTip().startsWith(QStringLiteral("Not read from")));
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("12"));
+    editor.save();
+    QCOMPARE(editor.errors.size(), qsizetype(1));
+    QVERIFY2(editor.errors[0].startsWith(QStringLiteral("No emulator answers at 127.0.0.1:")) ||
+             editor.errors[0].startsWith(QStringLiteral("The emulator at 127.0.0.1:")), qPrintable(editor.errors[0]));
+    QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("12"));
+}
+
+void TestLiveWindow::commandPortOtherGame()
+{
+    LiveStandIn port(LiveStandIn::Fault::None, "Zelda II (USA)");
+    Machine start;
+    port.setMemories(start.ram, start.work);
+    const LiveAddress address{QStringLiteral("127.0.0.1"), port.open(), false};
+    Editor editor;
+    editor.writeAnyway = false;
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.form.ConnectToGameLater(address);
+    QTRY_COMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
+    editor.userType("txtLives", QStringLiteral("77"));
+    editor.save();
+    QCOMPARE(editor.questions.size(), qsizetype(1));
+    QVERIFY(editor.questions[0].startsWith(QStringLiteral("The game RetroArch runs, Zelda II (USA), is not")));
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(port.console(), start.ram);
+    QCOMPARE(port.work(), start.work);
+    for (const QByteArray &datagram : port.datagrams())
+        QVERIFY(!datagram.contains("WRITE_CORE_MEMORY"));
+}
+
+// quillborne --live=PORT: the program's window connects at start and keeps
+// looking at the game.
+void TestLiveWindow::programStartedWithLiveFollowsTheGame()
+{
+    LiveStandIn port;
+    Machine start;
+    port.setMemories(start.ram, start.work);
+    const quint16 number = port.open();
+    QProcess program;
+    program.start(QStringLiteral(QUILLBORNE_PROGRAM), {QStringLiteral("--live=%1").arg(number)});
+    QVERIFY(program.waitForStarted());
+    const auto reads = [&port] {
+        int count = 0;
+        for (const QByteArray &datagram : port.datagrams())
+            count += datagram.contains("READ_CORE_MEMORY");
+        return count;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(reads() >= 3, 10000);
+    program.kill();
+    QVERIFY(program.waitForFinished());
+    for (const QByteArray &datagram : port.datagrams())
+        QVERIFY(!datagram.contains("WRITE_CORE_MEMORY"));
+    QCOMPARE(port.console(), start.ram);
+    QCOMPARE(port.work(), start.work);
 }
 
 QUILLBORNE_TEST_MAIN(TestLiveWindow)
