@@ -371,7 +371,11 @@ void TestLiveWindow::fieldThatDidNotHoldIsNamed()
     QCOMPARE(editor.captions, QStringList{QStringLiteral("Quillborne")});
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("4"));
     QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("12"));
-    QCOMPARE(editor.machine->at(Coins), char(12));
+    Machine expected;
+    expected.at(Lives) = 4;
+    expected.at(Coins) = 12;
+    QCOMPARE(editor.machine->ram, expected.ram);
+    QCOMPARE(editor.machine->work, expected.work);
 }
 
 // The emulator stops answering: the window keeps what it shows, Save says why it
@@ -580,7 +584,11 @@ void TestLiveWindow::commandPortFieldThatDidNotHold()
     QCOMPARE(editor.errors, QStringList{QStringLiteral(
                                 "The game wrote again what the Save had written, so it did not hold: Lives.")});
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("4"));
-    QCOMPARE(port.work().at(Coins - 0x6000), char(12));
+    Machine expected = start;
+    expected.at(Lives) = LiveStandIn::RewrittenLives;
+    expected.at(Coins) = 12;
+    QCOMPARE(port.console(), expected.ram);
+    QCOMPARE(port.work(), expected.work);
 }
 
 void TestLiveWindow::commandPortGone()
