@@ -306,7 +306,9 @@ void TfrmSMB3::showNote(const FieldRecord &record)
 
 QString TfrmSMB3::targetShown() const
 {
-    return m_live ? m_live->target() : QDir::toNativeSeparators(cdcLoadSTA->FileName());
+    if (m_live)
+        return m_live->emulator().isEmpty() ? QStringLiteral("the running game") : m_live->target();
+    return QDir::toNativeSeparators(cdcLoadSTA->FileName());
 }
 
 void TfrmSMB3::readField(StatusSource &source, FieldRecord &record)
@@ -589,7 +591,12 @@ void TfrmSMB3::followGame()
     if (!m_live || m_commands > 0)
         return;
     RunningGame &game = *m_live;
-    refresh(game, [&game] { game.readAll(); });
+    refresh(game, [&game] {
+        // Not yet reached: first what it runs, for Save's tooltip and questions.
+        if (game.emulator().isEmpty())
+            game.connectToGame();
+        game.readAll();
+    });
 }
 
 void TfrmSMB3::ConnectToGame(const LiveAddress &address)

@@ -217,6 +217,7 @@ private Q_SLOTS:
     void windowFollowsTheGame();
     void fieldThatDidNotHoldIsNamed();
     void lostGameKeepsTheValues();
+    void emulatorStartedLaterIsFollowed();
     void otherGameIsAskedAbout_data();
     void otherGameIsAskedAbout();
     void otherGameQuestionIsPlainAndSaysNoByDefault();
@@ -414,6 +415,26 @@ void TestLiveWindow::lostGameKeepsTheValues()
     expected.at(Coins) = 12;
     QCOMPARE(editor.machine->ram, expected.ram);
     QCOMPARE(editor.machine->work, expected.work);
+}
+
+// Connected before the emulator answers: the failure is reported once, Save's
+// tooltip says why, and the window shows the game once it answers.
+void TestLiveWindow::emulatorStartedLaterIsFollowed()
+{
+    LiveEditor editor;
+    editor.machine->answers = false;
+    editor.form.ConnectToGameLater();
+    QTRY_COMPARE(editor.errors, QStringList{noAnswer});
+    QVERIFY(editor.get(QStringLiteral("cmdSave"))->isEnabled());
+    QCOMPARE(saveTip(editor), QStringLiteral("Saves into the running game\nThe game could not be read: ") + noAnswer);
+    QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(),
+             QStringLiteral("Not read from the running game: Save leaves this byte as it is"));
+
+    editor.machine->answers = true;
+    QTRY_COMPARE(editor.box("txtCoins")->text(), QStringLiteral("42"));
+    QCOMPARE(saveTip(editor), QStringLiteral("Saves into the running game: RetroArch, Super Mario Bros. 3 (USA)"));
+    QCOMPARE(editor.get(QStringLiteral("txtLives"))->toolTip(), QString());
+    QCOMPARE(editor.errors, QStringList{noAnswer});
 }
 
 void TestLiveWindow::otherGameIsAskedAbout_data()
