@@ -13,6 +13,8 @@
 #include <cstdio>
 
 #ifdef Q_OS_WIN
+#include "ConsoleProgram.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -122,7 +124,18 @@ int main(int argc, char *argv[])
         return outcome.exitCode;
     }
     case StartRequest::Action::Start:
+#ifdef QUILLBORNE_CONSOLE_PROGRAM
+    {
+        // quillborne.com: the window is quillborne.exe's.
+        const QString failure = StartWindowProgram();
+        if (failure.isEmpty())
+            return 0;
+        Write(failure, stderr);
+        return StartRequest::NoDisplay;
+    }
+#else
         break;
+#endif
     }
     const QString noDisplay = MissingDisplay(request.program, QProcessEnvironment::systemEnvironment());
     if (!noDisplay.isEmpty()) {

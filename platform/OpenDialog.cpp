@@ -3,7 +3,9 @@
 
 #include <QAbstractItemView>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QUrl>
 
@@ -42,6 +44,21 @@ private:
     QHash<QUrl, QString> m_names;
 };
 
+#ifdef Q_OS_WIN
+// Windows' own dialog knows "*" and "?" only: a class of characters in brackets
+// is one character there, so "*.fc[0-9]" lists as "*.fc?".
+QString ShownPattern(QString pattern)
+{
+    static const QRegularExpression characterClass(QStringLiteral(R"(\[[^\]]*\])"));
+    return pattern.replace(characterClass, QStringLiteral("?"));
+}
+#else
+QString ShownPattern(const QString &pattern)
+{
+    return pattern;
+}
+#endif
+
 } // namespace
 
 TOpenDialog::TOpenDialog(QObject *parent)
@@ -55,7 +72,7 @@ QStringList TOpenDialog::NameFilters() const
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         const QString &description = parts[i];
-        const QString &pattern = parts[i + 1];
+        const QString pattern = ShownPattern(parts[i + 1]);
         // Qt takes the patterns from the parentheses; add them unless the text shows them.
         const QString shown = QLatin1Char('(') + pattern + QLatin1Char(')');
         filters << (description.contains(shown) ? description : description + QLatin1Char(' ') + shown);
@@ -71,18 +88,26 @@ bool TOpenDialog::Execute(QWidget *parent)
     QFileDialog dialog(parent, m_title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile); // a typed name need not exist
+#ifndef Q_OS_WIN
     // Desktop dialogs (GTK, portals) may refuse a name that does not exist, and
-    // report filters their own way.
+    // report filters their own way; Qt's own shows the places in its side bar.
+    // Windows' own dialog, every Windows program's, takes a typed name as it is.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+#endif
     const QStringList filters = NameFilters();
     dialog.setNameFilters(filters);
     if (m_filterIndex >= 1 && m_filterIndex <= filters.size())
         dialog.selectNameFilter(filters[m_filterIndex - 1]);
-    if (!m_fileName.isEmpty())
+    if (!m_fileName.isEmpty()) {
+        // Windows' dialog takes the folder from the file only when the file exists.
+        dialog.setDirectory(QFileInfo(m_fileName).absolutePath());
         dialog.selectFile(m_fileName);
-    else if (!m_initialDir.isEmpty())
+    } else if (!m_initialDir.isEmpty()) {
         dialog.setDirectory(m_initialDir);
+    }
+#ifndef Q_OS_WIN
     showPlaces(dialog);
+#endif
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     confirm(dialog.selectedFiles().constFirst(),

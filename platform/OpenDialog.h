@@ -36,6 +36,7 @@ public:
     void SetInitialDir(const QString &folder) { m_initialDir = folder; }
 
     // Folders the side bar offers below its own, each under a name of its own.
+    // Windows' dialog is the system's, with the system's side bar.
     struct Place
     {
         QString name;
@@ -48,7 +49,8 @@ public:
     // not exist; a cancel changes nothing.
     bool Execute(QWidget *parent);
 
-    // The filters as the file dialog lists them.
+    // The filters as the file dialog lists them; on Windows, whose dialog knows
+    // "*" and "?" only, a class of characters in brackets is a "?".
     QStringList NameFilters() const;
 
     // Tests play the user here instead of showing a real dialog: the hook may set

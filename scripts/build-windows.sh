@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Quillborne for 64-bit Windows with Debian's MinGW-w64 into build-windows/:
-# quillborne.exe with the DLLs and plugins it needs beside it, the portable
-# Quillborne-<version>-win64.zip and the installer Quillborne-<version>-win64-setup.exe.
+# quillborne.exe and its console twin quillborne.com with the DLLs and plugins
+# they need beside them, the portable Quillborne-<version>-win64.zip and the
+# installer Quillborne-<version>-win64-setup.exe.
 # Qt, libjpeg and zlib for Windows come from the prefix QUILLBORNE_WINDOWS_PREFIX
 # names, else ../shared/windows/prefix beside the clone; where neither exists, this
 # builds one there from Debian 12's source packages (about an hour). Extra arguments

@@ -3,11 +3,14 @@
 // Windows hands a user's input to it: messages posted to its window, a click in
 // the lives box, the Up key, a click on Save. Then the whole file is judged, and
 // the copy the Save kept. Posted messages need no window manager and no keyboard
-// focus on the X server, which Wine under a bare Xvfb does not give.
+// focus on the X server, which Wine under a bare Xvfb does not give. Started as
+// the user types "quillborne" at a console, quillborne.com hands the window to
+// quillborne.exe with the same command line and ends, giving the prompt back.
 #include "ProgramRun.h"
 #include "SaveStateFixture.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,6 +19,7 @@
 #include <QPixmap>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 namespace {
 
@@ -23,6 +27,63 @@ namespace {
 // the title bar of 22 above the controls' own places.
 constexpr POINT LivesBox = {1 + 48 + 20, 1 + 22 + 8 + 11};
 constexpr POINT SaveButton = {1 + 568 + 52, 1 + 22 + 8 + 12};
+
+// The program's process, which the test holds until it has ended.
+class Program
+{
+public:
+    explicit Program(DWORD id)
+        : m_id(id)
+        , m_handle(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, id))
+    {
+    }
+    ~Program()
+    {
+        if (running()) {
+            ::TerminateProcess(m_handle, 1);
+            ::WaitForSingleObject(m_handle, 10000);
+        }
+        if (m_handle)
+            ::CloseHandle(m_handle);
+    }
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    DWORD id() const { return m_id; }
+    bool running() const { return m_handle && ::WaitForSingleObject(m_handle, 0) == WAIT_TIMEOUT; }
+    // Its exit code once it has ended within the time, else -1.
+    int ended(DWORD milliseconds) const
+    {
+        DWORD code = 0;
+        if (!m_handle || ::WaitForSingleObject(m_handle, milliseconds) != WAIT_OBJECT_0
+            || !::GetExitCodeProcess(m_handle, &code))
+            return -1;
+        return static_cast<int>(code);
+    }
+
+private:
+    DWORD m_id;
+    HANDLE m_handle;
+};
+
+// The process named program that parent started, or 0. A console program may
+// have a console host of its own beside it.
+DWORD childOf(DWORD parent, const QString &program)
+{
+    const std::wstring name = QFileInfo(program).fileName().toStdWString();
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    DWORD child = 0;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more && !child; more = ::Process32NextW(snapshot, &entry)) {
+        if (entry.th32ParentProcessID == parent && ::_wcsicmp(entry.szExeFile, name.c_str()) == 0)
+            child = entry.th32ProcessID;
+    }
+    ::CloseHandle(snapshot);
+    return child;
+}
 
 struct Search
 {
@@ -42,12 +103,12 @@ BOOL CALLBACK visibleWindowOf(HWND window, LPARAM lParam)
 }
 
 // The program's window once it is on screen and its thread idle, or nullptr.
-HWND windowOf(const QProcess &program)
+HWND windowOf(const Program &program)
 {
-    Search search = {static_cast<DWORD>(program.processId()), nullptr};
+    Search search = {program.id(), nullptr};
     QElapsedTimer waited;
     waited.start();
-    while (!search.window && program.state() == QProcess::Running && waited.elapsed() < 30000) {
+    while (!search.window && program.running() && waited.elapsed() < 30000) {
         ::EnumWindows(visibleWindowOf, reinterpret_cast<LPARAM>(&search));
         QTest::qWait(50);
     }
@@ -92,11 +153,11 @@ quint64 writtenAt(const QString &path)
 }
 
 // Waits until the file has been written since before, or the program has ended.
-bool writtenSince(const QString &path, quint64 before, const QProcess &program)
+bool writtenSince(const QString &path, quint64 before, const Program &program)
 {
     QElapsedTimer waited;
     waited.start();
-    while (writtenAt(path) == before && program.state() == QProcess::Running && waited.elapsed() < 15000)
+    while (writtenAt(path) == before && program.running() && waited.elapsed() < 15000)
         QTest::qWait(50);
     return writtenAt(path) != before;
 }
@@ -115,30 +176,53 @@ private Q_SLOTS:
 void TestWindowProgram::editAndSaveThroughTheWindow_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("plain name") << QStringLiteral("Super Mario Bros 3.ss0");
+    QTest::addColumn<bool>("console"); // started as quillborne.com
+    QTest::newRow("plain name") << QStringLiteral("Super Mario Bros 3.ss0") << false;
     // Reaches the program through its UTF-16 command line.
-    QTest::newRow("name beyond the code page") << QStringLiteral("Супер Марио \u2605 3.ss0");
+    QTest::newRow("name beyond the code page") << QStringLiteral("Супер Марио \u2605 3.ss0") << false;
+    // Each on to quillborne.exe as it came.
+    QTest::newRow("console program, name beyond the code page") << QStringLiteral("Супер Марио \u2605 3.ss0") << true;
+    QTest::newRow("console program, spaces and what cmd.exe reads")
+        << QStringLiteral("Mario & Luigi 3 (100%) ^!.ss0") << true;
 }
 
 void TestWindowProgram::editAndSaveThroughTheWindow()
 {
     QFETCH(QString, name);
+    QFETCH(bool, console);
     SaveStateFixture file(16 * 1024, name);
     const QByteArray before = exampleState(file);
     QTemporaryDir local; // %LOCALAPPDATA%, where the Save keeps its copy
     QVERIFY(local.isValid());
 
-    QProcess program;
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    startProgram(program, {QDir::toNativeSeparators(file.path()).toUtf8()},
-                 environmentWith({QStringLiteral("LOCALAPPDATA=") + QDir::toNativeSeparators(local.path())}));
-    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    QProcess started;
+    started.setProcessChannelMode(QProcess::ForwardedChannels);
+    const QProcessEnvironment environment =
+        environmentWith({QStringLiteral("LOCALAPPDATA=") + QDir::toNativeSeparators(local.path())});
+    if (console) {
+        started.setProgram(QStringLiteral(QUILLBORNE_CONSOLE));
+        started.setArguments({QDir::toNativeSeparators(file.path())});
+        started.setProcessEnvironment(environment);
+        started.start();
+    } else {
+        startProgram(started, {QDir::toNativeSeparators(file.path()).toUtf8()}, environment);
+    }
+    QVERIFY2(started.waitForStarted(), qPrintable(started.errorString()));
+    const auto id = static_cast<DWORD>(started.processId());
     const auto stop = qScopeGuard([&] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished();
+        if (started.state() != QProcess::NotRunning) {
+            started.kill();
+            started.waitForFinished();
         }
     });
+    if (console) {
+        // Ended while the window program goes on: the console has its prompt back.
+        QVERIFY2(started.waitForFinished(15000), "quillborne.com waited for the window");
+        QCOMPARE(started.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(started.exitCode(), 0);
+    }
+    const Program program(console ? childOf(id, QStringLiteral(QUILLBORNE_PROGRAM)) : id);
+    QVERIFY2(program.running(), "no window program runs");
     const HWND window = windowOf(program);
     QVERIFY2(window, "the program showed no window");
 
@@ -149,9 +233,7 @@ void TestWindowProgram::editAndSaveThroughTheWindow()
     QVERIFY2(writtenSince(file.path(), loaded, program), "the Save wrote nothing");
     // Handled once the Save is over; a box left open would keep the program running.
     ::PostMessageW(window, WM_CLOSE, 0, 0);
-    QVERIFY2(program.waitForFinished(15000), "the program did not end: a box may have stayed open");
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(program.ended(15000), 0); // -1: a box may have stayed open
 
     QByteArray expected = before;
     expected[1875] = 6;
