@@ -95,12 +95,17 @@ BENCHMARK_CAPTURE(FloorLoadCompressed, bare, false);
 
 void FloorSaveCompressed(benchmark::State &state)
 {
+    // Into a state of its own, read from the fixture each time: the Loads,
+    // interleaved with it, read the fixture as it was.
     const QByteArray path = QFile::encodeName(compressedFceux());
+    const QByteArray copy = path + ".floor";
+    QFile::copy(QFile::decodeName(path), QFile::decodeName(copy));
     for (auto _ : state) {
         const QByteArray file = Bench::readChecked(path, true);
         QByteArray payload = inflated(file);
         payload[100] = char(payload[100] ^ 1);
-        Bench::replace(path, file.left(16) + StateBytes::zlibStream(payload, Z_DEFAULT_COMPRESSION));
+        const QByteArray stream = StateBytes::zlibStream(payload, Z_DEFAULT_COMPRESSION);
+        Bench::replace(copy, file.left(12) + StateBytes::u32(quint32(stream.size())) + stream);
     }
 }
 BENCHMARK(FloorSaveCompressed);

@@ -249,6 +249,7 @@ void FloorSaveNestopiaCompressed(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(nestopiaCompressed());
     const QByteArray copy = path + ".copy";
+    QFile::copy(QFile::decodeName(path), QFile::decodeName(copy));
     for (auto _ : state) {
         const QByteArray file = Bench::readChecked(path, true);
         const NestopiaStreams s = streamsOf(file);
