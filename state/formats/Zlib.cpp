@@ -83,9 +83,8 @@ QByteArray gunzip(QByteArrayView data, qint64 limit)
     // rarely more than four times its gzip: a first size only, which zlib's own
     // check of the trailer confirms. One byte past it shows a stream that holds more.
     const qint64 stated = data.size() >= 18 ? qFromLittleEndian<quint32>(data.data() + data.size() - 4) : -1;
-    QByteArray out(stated >= 0 && stated < limit ? stated + 1
-                                                 : std::min<qint64>(limit + 1, std::max<qint64>(4 * data.size(), 64 * 1024)),
-                   Qt::Uninitialized);
+    const qint64 guessed = std::min<qint64>(limit + 1, std::max<qint64>(4 * data.size(), 64 * 1024));
+    QByteArray out(stated >= 0 && stated < limit ? stated + 1 : guessed, Qt::Uninitialized);
     int status = Z_OK;
     for (;;) {
         z.next_out = bytes(out.data() + z.total_out);
