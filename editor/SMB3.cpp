@@ -695,7 +695,7 @@ void TfrmSMB3::loadConfirmed()
 
 bool TfrmSMB3::fileChosen() const
 {
-    return cdcLoadSTA->FilterIndex() >= 1 && cdcLoadSTA->FilterIndex() <= cdcLoadSTA->NameFilters().size();
+    return cdcLoadSTA->FilterIndex() >= 1 && cdcLoadSTA->FilterIndex() <= cdcLoadSTA->FilterCount();
 }
 
 void TfrmSMB3::showSaveTarget(const QString &format)
@@ -712,6 +712,7 @@ void TfrmSMB3::showSaveTarget(const QString &format)
             target += QStringLiteral(".\nIts name is not Super Mario Bros 3's: Save asks before it writes");
         // Shown as the Load found it, without a box: a romhack's status may look so too.
         std::vector<int> bytes;
+        bytes.reserve(m_fields.size());
         for (const FieldRecord &field : m_fields)
             bytes.push_back(field.read.value_or(0));
         if (const int outside = Status::outsideCodes(bytes); outside > Status::MostOutsideCodes)
