@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -338,14 +339,13 @@ void DisplayGuard::release()
 
 namespace {
 
-// Hands the file to the editor at its window's first exposure.
+// Opens what the command line named at the editor window's first exposure.
 class OpenWhenExposed : public QObject
 {
 public:
-    OpenWhenExposed(TfrmSMB3 &editor, const QString &fileName)
+    OpenWhenExposed(TfrmSMB3 &editor, std::function<void()> open)
         : QObject(&editor)
-        , m_editor(editor)
-        , m_fileName(fileName)
+        , m_open(std::move(open))
     {
     }
 
@@ -353,27 +353,36 @@ public:
     {
         if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
             watched->removeEventFilter(this);
-            m_editor.OpenSaveStateLater(m_fileName);
+            m_open();
             deleteLater();
         }
         return false;
     }
 
 private:
-    TfrmSMB3 &m_editor;
-    QString m_fileName;
+    std::function<void()> m_open;
 };
+
+void openOnceShown(TfrmSMB3 &editor, std::function<void()> open)
+{
+    editor.winId(); // the native window, whose exposure we wait for
+    QWindow *window = editor.windowHandle();
+    if (window->isExposed())
+        open();
+    else
+        window->installEventFilter(new OpenWhenExposed(editor, std::move(open)));
+}
 
 } // namespace
 
 void OpenOnceShown(TfrmSMB3 &editor, const QString &fileName)
 {
-    editor.winId(); // the native window, whose exposure we wait for
-    QWindow *window = editor.windowHandle();
-    if (window->isExposed())
-        editor.OpenSaveStateLater(fileName);
-    else
-        window->installEventFilter(new OpenWhenExposed(editor, fileName));
+    openOnceShown(editor, [&editor, fileName] { editor.OpenSaveStateLater(fileName); });
+}
+
+void ConnectOnceShown(TfrmSMB3 &editor, const LiveAddress &address)
+{
+    openOnceShown(editor, [&editor, address] { editor.ConnectToGameLater(address); });
 }
 
 void PrepareApplication()

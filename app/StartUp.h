@@ -2,6 +2,7 @@
 #pragma once
 
 #include "StatusCommands.h"
+#include "live/LiveGame.h"
 
 #include <QByteArray>
 #include <QList>
@@ -70,6 +71,8 @@ private:
 // Opens fileName as a confirmed Load once the editor is on screen, so that a
 // failure's box comes up over the window rather than before it.
 void OpenOnceShown(TfrmSMB3 &editor, const QString &fileName);
+// Likewise connects the editor to the running game (--live).
+void ConnectOnceShown(TfrmSMB3 &editor, const LiveAddress &address);
 
 // Names the program to Qt and the desktop, gives it its icon and title, and adds
 // the fonts its windows were laid out in: what start-up does once the application

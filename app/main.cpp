@@ -157,7 +157,9 @@ int main(int argc, char *argv[])
     TfrmAboutNESten about(&editor); // hidden; shown modally over the editor by About
     frmAboutNESten = &about;
     editor.show();
-    if (!request.saveState.isEmpty())
+    if (request.live)
+        ConnectOnceShown(editor, *request.live);
+    else if (!request.saveState.isEmpty())
         OpenOnceShown(editor, request.saveState);
     const int result = app.exec();
     frmAboutNESten = nullptr;

@@ -2,7 +2,9 @@
 #pragma once
 
 // What the benchmark programs share: a temporary folder for their save states,
-// the bare calls their floors are made of, and their main(). The states' pieces
+// the bare calls their floors are made of, and their main(). A floor does what the
+// program must: a compressed state's is read with the checks and locks every pass
+// makes, and put in place with the steps a Save takes to make it last. The states' pieces
 // (sizes, chunks, zlib streams) are the tests' own, from tests/StateBytes.h.
 
 #include <QApplication>
@@ -12,9 +14,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <limits>
+
 #include <fcntl.h>
 #include <stdio.h> // renameat2
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace Bench {
@@ -29,6 +36,50 @@ inline QByteArray readAll(const QByteArray &path)
     const ssize_t n = ::read(fd, bytes.data(), size_t(bytes.size()));
     ::close(fd);
     bytes.truncate(n);
+    return bytes;
+}
+
+// As a pass reads a state whole, with every check the design makes there: the
+// name found with O_PATH and looked at, that very file reopened through
+// /proc/self/fd, both kinds of lock, the pass's own lock on a handle of its own
+// (with the look at the file system that tells NFS), the length, one read of it
+// all, the three closes. check reads as a Save's check does: for writing too,
+// under the writer's locks, with the length taken once they are held.
+inline QByteArray readChecked(const QByteArray &path, bool check = false)
+{
+    static const int entries = ::open("/proc/self/fd", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    constexpr off_t passByte = std::numeric_limits<off_t>::max() - 1;
+    const int found = ::open(path.constData(), O_PATH | O_CLOEXEC);
+    struct stat st;
+    ::fstat(found, &st);
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "%d", found);
+    const int access = (check ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
+    const int fd = ::openat(entries, entry, access);
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    struct flock whole = {};
+    whole.l_type = check ? F_WRLCK : F_RDLCK;
+    whole.l_whence = SEEK_SET;
+    whole.l_len = passByte;
+    ::fcntl(fd, F_OFD_SETLK, &whole);
+    if (check)
+        ::fstat(fd, &st);
+    const int pass = ::openat(entries, entry, access);
+    struct statfs fs;
+    ::fstatfs(pass, &fs);
+    struct flock byte = {};
+    byte.l_type = check ? F_WRLCK : F_RDLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = passByte;
+    byte.l_len = 1;
+    ::fcntl(pass, F_OFD_SETLK, &byte);
+    ::fstat(fd, &st);
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    const ssize_t n = ::pread(fd, bytes.data(), size_t(bytes.size()), 0);
+    bytes.truncate(n);
+    ::close(fd);
+    ::close(pass);
+    ::close(found);
     return bytes;
 }
 

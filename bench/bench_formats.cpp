@@ -67,6 +67,13 @@ void SaveCompressedFceux(benchmark::State &state)
 }
 BENCHMARK(SaveCompressedFceux);
 
+// A Load's floor reads the file as a pass does, with its checks and locks, and
+// bare, as a plain read() of it; a Save's reads it as its check does.
+QByteArray readChecked(const QByteArray &path)
+{
+    return Bench::readChecked(path);
+}
+
 QByteArray inflated(const QByteArray &file)
 {
     uLongf size = qFromLittleEndian<quint32>(file.constData() + 4);
@@ -76,22 +83,29 @@ QByteArray inflated(const QByteArray &file)
     return out;
 }
 
-void FloorLoadCompressed(benchmark::State &state)
+void FloorLoadCompressed(benchmark::State &state, bool checked)
 {
+    const auto read = checked ? readChecked : Bench::readAll;
     const QByteArray path = QFile::encodeName(compressedFceux());
     for (auto _ : state)
-        benchmark::DoNotOptimize(inflated(Bench::readAll(path)));
+        benchmark::DoNotOptimize(inflated(read(path)));
 }
-BENCHMARK(FloorLoadCompressed);
+BENCHMARK_CAPTURE(FloorLoadCompressed, checked, true);
+BENCHMARK_CAPTURE(FloorLoadCompressed, bare, false);
 
 void FloorSaveCompressed(benchmark::State &state)
 {
+    // Into a state of its own, read from the fixture each time: the Loads,
+    // interleaved with it, read the fixture as it was.
     const QByteArray path = QFile::encodeName(compressedFceux());
+    const QByteArray copy = path + ".floor";
+    QFile::copy(QFile::decodeName(path), QFile::decodeName(copy));
     for (auto _ : state) {
-        const QByteArray file = Bench::readAll(path);
+        const QByteArray file = Bench::readChecked(path, true);
         QByteArray payload = inflated(file);
         payload[100] = char(payload[100] ^ 1);
-        Bench::replace(path, file.left(16) + StateBytes::zlibStream(payload, Z_DEFAULT_COMPRESSION));
+        const QByteArray stream = StateBytes::zlibStream(payload, Z_DEFAULT_COMPRESSION);
+        Bench::replace(copy, file.left(12) + StateBytes::u32(quint32(stream.size())) + stream);
     }
 }
 BENCHMARK(FloorSaveCompressed);

@@ -114,7 +114,14 @@ BENCHMARK(SaveNestopiaCompressed);
 BENCHMARK(LoadMesen2);
 BENCHMARK(SaveMesen2);
 
-// The floors, as bare system calls and zlib calls.
+// The floors, as bare system calls and zlib calls. A Load's reads the file as a
+// pass does, with its checks and locks, and bare, as a plain read() of it; a
+// Save's reads it as its check does.
+
+QByteArray readChecked(const QByteArray &path)
+{
+    return Bench::readChecked(path);
+}
 
 QByteArray inflateTo(const char *data, qsizetype length, qsizetype size, int windowBits)
 {
@@ -164,38 +171,42 @@ QByteArray rzip(const QByteArray &header, const QByteArray &data)
     return header.left(20) + u32(quint32(stream.size())) + stream;
 }
 
-void FloorLoadMednafenGzip(benchmark::State &state)
+void FloorLoadMednafenGzip(benchmark::State &state, bool checked)
 {
+    const auto read = checked ? readChecked : Bench::readAll;
     const QByteArray path = QFile::encodeName(mednafenGzip());
     for (auto _ : state)
-        benchmark::DoNotOptimize(gunzip(Bench::readAll(path)));
+        benchmark::DoNotOptimize(gunzip(read(path)));
 }
-BENCHMARK(FloorLoadMednafenGzip);
+BENCHMARK_CAPTURE(FloorLoadMednafenGzip, checked, true);
+BENCHMARK_CAPTURE(FloorLoadMednafenGzip, bare, false);
 
 void FloorSaveMednafenGzip(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(mednafenGzip());
     for (auto _ : state) {
-        QByteArray data = gunzip(Bench::readAll(path));
+        QByteArray data = gunzip(Bench::readChecked(path, true));
         data[386 + 0x736] = char(data[386 + 0x736] ^ 1);
         Bench::replace(path, gzip(data));
     }
 }
 BENCHMARK(FloorSaveMednafenGzip);
 
-void FloorLoadRetroArchRzip(benchmark::State &state)
+void FloorLoadRetroArchRzip(benchmark::State &state, bool checked)
 {
+    const auto read = checked ? readChecked : Bench::readAll;
     const QByteArray path = QFile::encodeName(retroArchRzip());
     for (auto _ : state)
-        benchmark::DoNotOptimize(unrzip(Bench::readAll(path)));
+        benchmark::DoNotOptimize(unrzip(read(path)));
 }
-BENCHMARK(FloorLoadRetroArchRzip);
+BENCHMARK_CAPTURE(FloorLoadRetroArchRzip, checked, true);
+BENCHMARK_CAPTURE(FloorLoadRetroArchRzip, bare, false);
 
 void FloorSaveRetroArchRzip(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(retroArchRzip());
     for (auto _ : state) {
-        const QByteArray file = Bench::readAll(path);
+        const QByteArray file = Bench::readChecked(path, true);
         QByteArray data = unrzip(file);
         data[72 + 0x736] = char(data[72 + 0x736] ^ 1);
         Bench::replace(path, rzip(file, data));
@@ -220,24 +231,27 @@ NestopiaStreams streamsOf(const QByteArray &file)
     return {56, ramLength, workRam, workRamLength};
 }
 
-void FloorLoadNestopiaCompressed(benchmark::State &state)
+void FloorLoadNestopiaCompressed(benchmark::State &state, bool checked)
 {
+    const auto read = checked ? readChecked : Bench::readAll;
     const QByteArray path = QFile::encodeName(nestopiaCompressed());
     for (auto _ : state) {
-        const QByteArray file = Bench::readAll(path);
+        const QByteArray file = read(path);
         const NestopiaStreams s = streamsOf(file);
         benchmark::DoNotOptimize(inflateTo(file.constData() + s.ram, s.ramLength, 0x800, 15));
         benchmark::DoNotOptimize(inflateTo(file.constData() + s.workRam, s.workRamLength, 0x2000, 15));
     }
 }
-BENCHMARK(FloorLoadNestopiaCompressed);
+BENCHMARK_CAPTURE(FloorLoadNestopiaCompressed, checked, true);
+BENCHMARK_CAPTURE(FloorLoadNestopiaCompressed, bare, false);
 
 void FloorSaveNestopiaCompressed(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(nestopiaCompressed());
     const QByteArray copy = path + ".copy";
+    QFile::copy(QFile::decodeName(path), QFile::decodeName(copy));
     for (auto _ : state) {
-        const QByteArray file = Bench::readAll(path);
+        const QByteArray file = Bench::readChecked(path, true);
         const NestopiaStreams s = streamsOf(file);
         QByteArray ram = inflateTo(file.constData() + s.ram, s.ramLength, 0x800, 15);
         const QByteArray workRam = inflateTo(file.constData() + s.workRam, s.workRamLength, 0x2000, 15);
@@ -262,19 +276,21 @@ QByteArray mesen2Data(const QByteArray &file)
     return inflateTo(file.constData() + Mesen2Flag + 9, file.size() - Mesen2Flag - 9, size, 15);
 }
 
-void FloorLoadMesen2(benchmark::State &state)
+void FloorLoadMesen2(benchmark::State &state, bool checked)
 {
+    const auto read = checked ? readChecked : Bench::readAll;
     const QByteArray path = QFile::encodeName(mesen2());
     for (auto _ : state)
-        benchmark::DoNotOptimize(mesen2Data(Bench::readAll(path)));
+        benchmark::DoNotOptimize(mesen2Data(read(path)));
 }
-BENCHMARK(FloorLoadMesen2);
+BENCHMARK_CAPTURE(FloorLoadMesen2, checked, true);
+BENCHMARK_CAPTURE(FloorLoadMesen2, bare, false);
 
 void FloorSaveMesen2(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(mesen2());
     for (auto _ : state) {
-        const QByteArray file = Bench::readAll(path);
+        const QByteArray file = Bench::readChecked(path, true);
         QByteArray data = mesen2Data(file);
         data[2403 + 0x736] = char(data[2403 + 0x736] ^ 1);
         const QByteArray stream = StateBytes::zlibStream(data, 1);

@@ -11,6 +11,7 @@
 #include "Functions.h"
 #include "GradientCaption.h"
 #include "OpenDialog.h"
+#include "RunningGame.h"
 #include "StatusFile.h"
 #include "StatusSave.h"
 #include "SpinEdit.h"
@@ -18,6 +19,7 @@
 #include "StatusFields.h"
 #include "formats/SaveFormats.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
@@ -40,6 +42,13 @@ TfrmSMB3 *frmSMB3 = nullptr;
 namespace {
 
 TfrmSMB3::QuestionHook questionHook;
+TfrmSMB3::GameMaker gameMaker;
+
+// About four times a second, as a player watching the window expects it to follow
+// the game; one exchange each. After a failure, seldom: an emulator that answers
+// late (paused) must not keep the window waiting.
+constexpr int GameRefresh = 250;
+constexpr int GameRetry = 2000;
 
 // The one local file a drag carries, or nothing: several files, remote addresses,
 // folders and plain text are no save state to open.
@@ -97,6 +106,7 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     , RxGradientCaption1(new TGradientCaption(this))
     , cdcLoadSTA(new TOpenDialog(this))
     , m_watcher(new QFileSystemWatcher(this))
+    , m_connect(new QAction(QStringLiteral("Connect to the running game"), this))
 {
     // Before the controls exist, so that each is made with it: set afterwards, the
     // font would be handed down through all of them again.
@@ -194,6 +204,15 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     ui->cmdSave->setShortcut(QKeySequence::Save);
     ui->cmdClose->setShortcut(QKeySequence::Quit);
 
+    // In the system menu, so that the window keeps its controls as they are, above
+    // the copies; the shortcut works with the menu closed.
+    m_connect->setObjectName(QStringLiteral("mnuConnect"));
+    m_connect->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    systemMenu->insertAction(mnuCopies, m_connect);
+    addAction(m_connect);
+    connect(m_connect, &QAction::triggered, this, [this] { ConnectToGameLater(); });
+    connect(&m_liveTimer, &QTimer::timeout, this, &TfrmSMB3::followGame);
+
     setAcceptDrops(true);
 }
 
@@ -280,15 +299,21 @@ void TfrmSMB3::showNote(const FieldRecord &record)
 {
     const QString note = record.belongs()
         ? QString()
-        : QStringLiteral("Not read from %1: Save leaves this byte as it is")
-              .arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()));
+        : QStringLiteral("Not read from %1: Save leaves this byte as it is").arg(targetShown());
     record.control->setToolTip(plainToolTip(note));
     record.control->setAccessibleDescription(note);
 }
 
-void TfrmSMB3::readField(StatusFile &file, FieldRecord &record)
+QString TfrmSMB3::targetShown() const
 {
-    const int byte = file.read(*record.field);
+    if (m_live)
+        return m_live->emulator().isEmpty() ? QStringLiteral("the running game") : m_live->target();
+    return QDir::toNativeSeparators(cdcLoadSTA->FileName());
+}
+
+void TfrmSMB3::readField(StatusSource &source, FieldRecord &record)
+{
+    const int byte = source.read(*record.field);
     setFieldValue(record, byte);
     const bool belonged = record.belongs();
     record.read = byte;
@@ -301,7 +326,7 @@ void TfrmSMB3::LoadState(const QString &FileName)
 {
     StatusFile file(FileName);
     try {
-        loadPass(file);
+        loadFile(file);
     } catch (const std::exception &error) {
         m_loadFailure = FailureText(QString::fromUtf8(error.what()));
         showSaveTarget(file.format());
@@ -309,31 +334,92 @@ void TfrmSMB3::LoadState(const QString &FileName)
     }
 }
 
-void TfrmSMB3::loadPass(StatusFile &file)
+void TfrmSMB3::loadFile(StatusFile &file)
 {
     const bool watched = file.fileName() == m_watched;
     // Taken before the first read: whatever changes after it shows in the next look.
     if (watched)
         m_seen = LookAt(m_watched);
-    const auto shown = [&] {
-        showSaveTarget(file.format());
-        // A state read whole shows the file as that read, or this Save's write, saw
-        // it: a save by the emulator since then shows in the next look.
+    // A state read whole shows the file as that read, or this Save's write, saw
+    // it: a save by the emulator since then shows in the next look.
+    const auto seen = [&] {
         if (watched && file.look().found)
             m_seen = file.look();
     };
     try {
-        for (const Status::Field *field : Status::loadOrder())
-            readField(file, record(*field));
+        loadPass(file);
     } catch (...) {
-        shown();
+        seen();
+        throw;
+    }
+    seen();
+}
+
+void TfrmSMB3::loadPass(StatusSource &source)
+{
+    try {
+        for (const Status::Field *field : Status::loadOrder())
+            readField(source, record(*field));
+    } catch (...) {
+        showSaveTarget(source.format());
         throw;
     }
     m_loadFailure.clear();
-    shown();
+    showSaveTarget(source.format());
 }
 
 void TfrmSMB3::SaveState(const QString &FileName)
+{
+    std::optional<StatusFile> file;
+    savePass(
+        [&]() -> StatusSource * {
+            // Asked with the file let go: each try starts again from what it holds then.
+            file.emplace(FileName);
+            return &*file;
+        },
+        [&] {
+            if (!file->backupPath().isEmpty()) {
+                m_lastCopy = file->backupPath();
+                m_lastCopyOf = FileName;
+            }
+            // From the same file: had another one taken its place, the window would
+            // show that file's values as if the edits had been saved.
+            loadFile(*file);
+        });
+}
+
+void TfrmSMB3::saveIntoGame()
+{
+    RunningGame &game = *m_live;
+    QString allowed; // another game's name the user has said Yes to
+    savePass(
+        [&]() -> StatusSource * {
+            // What it runs now: another game loaded since the window last looked
+            // is asked about like any other.
+            for (;;) {
+                game.connectToGame();
+                if (game.namesThisGame() || (!allowed.isNull() && game.gameName() == allowed))
+                    return &game;
+                if (!writeIntoOtherGame(game))
+                    return nullptr;
+                allowed = game.gameName();
+            }
+        },
+        [&] {
+            const std::vector<const Status::Field *> notHeld = game.notHeld();
+            game.readAll();
+            loadPass(game);
+            if (notHeld.empty())
+                return;
+            QStringList names;
+            for (const Status::Field *field : notHeld)
+                names << field->name;
+            throw EWriteError(QStringLiteral("The game wrote again what the Save had written, so it did not hold: %1")
+                                  .arg(names.join(QStringLiteral(", "))));
+        });
+}
+
+void TfrmSMB3::savePass(const std::function<StatusSource *()> &open, const std::function<void()> &readBack)
 {
     std::vector<StatusSave::Edit> edits;
     for (const FieldRecord &field : m_fields) {
@@ -345,21 +431,16 @@ void TfrmSMB3::SaveState(const QString &FileName)
     StatusSave::Options options;
     options.refuseForeignStatus = true;
     for (;;) {
-        StatusFile file(FileName);
-        const StatusSave::Outcome outcome = StatusSave::Save(file, edits, options);
+        StatusSource *source = open();
+        if (!source)
+            return;
+        const StatusSave::Outcome outcome = StatusSave::Save(*source, edits, options);
         if (!outcome.refused) {
-            if (!file.backupPath().isEmpty()) {
-                m_lastCopy = file.backupPath();
-                m_lastCopyOf = FileName;
-            }
-            // From the same file: had another one taken its place, the window would
-            // show that file's values as if the edits had been saved.
-            loadPass(file);
+            readBack();
             return;
         }
-        if (!options.refuseForeignStatus || !writeForeignAnyway(FileName, outcome.outsideCodes))
+        if (!options.refuseForeignStatus || !writeForeignAnyway(*source, outcome.outsideCodes))
             return;
-        // Asked with the file let go: the Save starts again from what it holds then.
         options.refuseForeignStatus = false;
     }
 }
@@ -369,19 +450,39 @@ void TfrmSMB3::SetQuestionHook(QuestionHook hook)
     questionHook = std::move(hook);
 }
 
-bool TfrmSMB3::writeForeignAnyway(const QString &fileName, int outside)
+bool TfrmSMB3::writeForeignAnyway(const StatusSource &source, int outside)
 {
-    const QString text = QStringLiteral("%1 does not look like a Super Mario Bros 3 save state: %2 of its %3 suit, "
-                                        "card and item bytes are no code of the game. Write into it anyway?")
-                             .arg(QDir::toNativeSeparators(fileName))
-                             .arg(outside)
-                             .arg(Status::codedFields());
+    const QString what = m_live && &source == m_live.get()
+        ? QStringLiteral("The game %1 runs, %2, does not look like Super Mario Bros 3")
+              .arg(m_live->emulator(), m_live->gameName())
+        : QStringLiteral("%1 does not look like a Super Mario Bros 3 save state")
+              .arg(QDir::toNativeSeparators(source.target()));
+    return ask(QStringLiteral("%1: %2 of its %3 suit, card and item bytes are no code of the game. Write into it "
+                              "anyway?")
+                   .arg(what)
+                   .arg(outside)
+                   .arg(Status::codedFields()),
+               QStringLiteral("foreignStatusQuestion"));
+}
+
+bool TfrmSMB3::writeIntoOtherGame(const RunningGame &game)
+{
+    // Another game keeps something else at these addresses, its battery save perhaps.
+    return ask(QStringLiteral("The game %1 runs, %2, is not Super Mario Bros 3 by its name. Writing the status "
+                              "into another game can destroy what it keeps there, its saved games too. Write into "
+                              "it anyway?")
+                   .arg(game.emulator(), game.gameName()),
+               QStringLiteral("otherGameQuestion"));
+}
+
+bool TfrmSMB3::ask(const QString &text, const QString &objectName)
+{
     if (questionHook)
         return questionHook(text);
     QMessageBox question(QMessageBox::Warning, QApplication::applicationName(), QString(),
                          QMessageBox::Yes | QMessageBox::No, this);
-    question.setObjectName(QStringLiteral("foreignStatusQuestion"));
-    // The file's name is plain text, whatever it holds.
+    question.setObjectName(objectName);
+    // A file's or a game's name is plain text, whatever it holds.
     question.setTextFormat(Qt::PlainText);
     question.setText(text);
     question.setDefaultButton(QMessageBox::No);
@@ -432,14 +533,14 @@ void TfrmSMB3::fileMayHaveChanged()
     if (now == m_seen)
         return;
     m_seen = now;
-    refresh();
+    StatusFile file(m_watched);
+    refresh(file);
 }
 
-void TfrmSMB3::refresh()
+void TfrmSMB3::refresh(StatusSource &source, const std::function<void()> &first)
 {
     // Not a command: nothing to report. What cannot be read now keeps its value
     // and the note that Save leaves it; the next change tries again.
-    StatusFile file(m_watched);
     std::vector<FieldRecord *> unchanged;
     for (const Status::Field *field : Status::loadOrder()) {
         if (!record(*field).changed)
@@ -448,6 +549,8 @@ void TfrmSMB3::refresh()
     auto next = unchanged.begin();
     bool readAll = true;
     try {
+        if (first)
+            first();
         for (; next != unchanged.end(); ++next) {
             FieldRecord &field = **next;
             // The box being edited keeps its cursor and selection where the user put
@@ -458,7 +561,7 @@ void TfrmSMB3::refresh()
                 : line->selectionStart() == cursor                ? line->selectionEnd()
                                                                   : line->selectionStart();
             const bool whole = line && line->hasSelectedText() && line->selectedText() == line->text();
-            readField(file, field);
+            readField(source, field);
             if (whole) {
                 line->selectAll();
             } else if (line) {
@@ -476,8 +579,64 @@ void TfrmSMB3::refresh()
     if (readAll)
         m_loadFailure.clear();
     // The emulator may have saved in another form.
-    if (!file.format().isEmpty())
-        showSaveTarget(file.format());
+    if (!source.format().isEmpty())
+        showSaveTarget(source.format());
+    if (m_live && &source == m_live.get())
+        m_liveTimer.setInterval(readAll ? GameRefresh : GameRetry);
+}
+
+void TfrmSMB3::followGame()
+{
+    // Under a command (a Save's question, the Load dialog) the next tick comes soon enough.
+    if (!m_live || m_commands > 0)
+        return;
+    RunningGame &game = *m_live;
+    refresh(game, [&game] {
+        // Not yet reached: first what it runs, for Save's tooltip and questions.
+        if (game.emulator().isEmpty())
+            game.connectToGame();
+        game.readAll();
+    });
+}
+
+void TfrmSMB3::ConnectToGame(const LiveAddress &address)
+{
+    const Command command(*this);
+    std::unique_ptr<RunningGame> game = gameMaker ? gameMaker(address)
+                                                  : std::make_unique<RunningGameOf<LiveGame>>(address);
+    watch(QString()); // files no more
+    m_live = std::move(game);
+    enterLoaded();
+    // Followed from here on, whether or not the reading below succeeds: an
+    // emulator started later shows in the window once it answers.
+    m_liveTimer.start(GameRefresh);
+    RunningGame &live = *m_live;
+    try {
+        live.connectToGame();
+        live.readAll();
+        loadPass(live);
+    } catch (const std::exception &error) {
+        m_loadFailure = FailureText(QString::fromUtf8(error.what()));
+        m_liveTimer.setInterval(GameRetry);
+        showSaveTarget(live.format());
+        throw;
+    }
+}
+
+void TfrmSMB3::ConnectToGameLater(const LiveAddress &address)
+{
+    QTimer::singleShot(0, this, [this, address] { TApplication::Run([this, &address] { ConnectToGame(address); }); });
+}
+
+void TfrmSMB3::SetGameMaker(GameMaker maker)
+{
+    gameMaker = std::move(maker);
+}
+
+void TfrmSMB3::leaveGame()
+{
+    m_liveTimer.stop();
+    m_live.reset();
 }
 
 void TfrmSMB3::cmdLoadClick()
@@ -510,19 +669,25 @@ void TfrmSMB3::OpenSaveStateLater(const QString &FileName)
     QTimer::singleShot(0, this, [this, FileName] { TApplication::Run([this, &FileName] { OpenSaveState(FileName); }); });
 }
 
-void TfrmSMB3::loadConfirmed()
+void TfrmSMB3::enterLoaded()
 {
-    // Loaded from here on, whether or not the reading below succeeds.
+    // Loaded from here on, whether or not the reading that follows succeeds.
     for (QWidget *control : std::initializer_list<QWidget *>{ui->lblLives, ui->lblSuit, ui->lblCoins,
                                                              ui->lblCards, ui->lblItems, ui->cmdSave})
         control->setEnabled(true);
-    // Nothing shown belongs to the new file until it has been read from there.
+    // Nothing shown belongs to the new source until it has been read from there.
     for (FieldRecord &field : m_fields) {
         field.control->setEnabled(true);
         setNotRead(field);
     }
     m_loadFailure.clear();
     showSaveTarget(QString());
+}
+
+void TfrmSMB3::loadConfirmed()
+{
+    leaveGame(); // a file chosen: back to files
+    enterLoaded();
     watch(fileChosen() ? cdcLoadSTA->FileName() : QString());
     if (fileChosen())
         LoadState(cdcLoadSTA->FileName());
@@ -530,7 +695,7 @@ void TfrmSMB3::loadConfirmed()
 
 bool TfrmSMB3::fileChosen() const
 {
-    return cdcLoadSTA->FilterIndex() >= 1 && cdcLoadSTA->FilterIndex() <= cdcLoadSTA->NameFilters().size();
+    return cdcLoadSTA->FilterIndex() >= 1 && cdcLoadSTA->FilterIndex() <= cdcLoadSTA->FilterCount();
 }
 
 void TfrmSMB3::showSaveTarget(const QString &format)
@@ -538,12 +703,16 @@ void TfrmSMB3::showSaveTarget(const QString &format)
     // Save writes into the dialog's file, in the form its emulator reads; the
     // tooltip and screen readers say which.
     QString target;
-    if (fileChosen()) {
-        target = QStringLiteral("Saves into %1").arg(QDir::toNativeSeparators(cdcLoadSTA->FileName()));
-        if (!format.isEmpty())
+    if (m_live || fileChosen()) {
+        target = QStringLiteral("Saves into %1").arg(targetShown());
+        // The game's target names its emulator.
+        if (!format.isEmpty() && !m_live)
             target += QStringLiteral(" (%1 save state)").arg(format);
+        if (m_live && !m_live->gameName().isEmpty() && !m_live->namesThisGame())
+            target += QStringLiteral(".\nIts name is not Super Mario Bros 3's: Save asks before it writes");
         // Shown as the Load found it, without a box: a romhack's status may look so too.
         std::vector<int> bytes;
+        bytes.reserve(m_fields.size());
         for (const FieldRecord &field : m_fields)
             bytes.push_back(field.read.value_or(0));
         if (const int outside = Status::outsideCodes(bytes); outside > Status::MostOutsideCodes)
@@ -553,8 +722,10 @@ void TfrmSMB3::showSaveTarget(const QString &format)
                           .arg(Status::codedFields());
         // What Save meets there, before it is pressed: a file refused stays refused.
         if (!m_loadFailure.isEmpty())
-            target += QStringLiteral("\nThe last Load failed: %1").arg(m_loadFailure);
-        if (!m_lastCopy.isEmpty() && m_lastCopyOf == cdcLoadSTA->FileName())
+            target += (m_live ? QStringLiteral("\nThe game could not be read: %1")
+                              : QStringLiteral("\nThe last Load failed: %1"))
+                          .arg(m_loadFailure);
+        if (!m_live && !m_lastCopy.isEmpty() && m_lastCopyOf == cdcLoadSTA->FileName())
             target += QStringLiteral("\nThe state as it was before the last change is kept in %1")
                           .arg(QDir::toNativeSeparators(m_lastCopy));
     }
@@ -568,7 +739,9 @@ void TfrmSMB3::cmdSaveClick()
     // focus first, so that a number out of range is corrected before it is saved.
     ui->cmdSave->setFocus(Qt::ShortcutFocusReason);
     const Command command(*this);
-    if (fileChosen())
+    if (m_live)
+        saveIntoGame();
+    else if (fileChosen())
         SaveState(cdcLoadSTA->FileName());
 }
 
@@ -584,7 +757,7 @@ void TfrmSMB3::cmdAboutClick()
 
 bool TfrmSMB3::hasState() const
 {
-    return fileChosen() && !cdcLoadSTA->FileName().isEmpty();
+    return !m_live && fileChosen() && !cdcLoadSTA->FileName().isEmpty();
 }
 
 void TfrmSMB3::mnuCopiesClick()

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FileLook.h"
+#include "live/LiveGame.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -14,7 +15,10 @@
 namespace Status {
 struct Field;
 }
+class RunningGame;
 class StatusFile;
+class StatusSource;
+class QAction;
 class QFileSystemWatcher;
 namespace Ui {
 class TfrmSMB3;
@@ -55,6 +59,20 @@ public:
     // command's: what asks for it (a drop, the window's first exposure) must not
     // wait on an error box.
     void OpenSaveStateLater(const QString &FileName);
+
+    // Connects the window to the game an emulator runs, in place of a save state:
+    // the window shows its status as a Load shows a state's and follows it while
+    // it plays; Save writes into it. A confirmed Load goes back to files. Throws
+    // like cmdLoadClick; the window is connected all the same, and tries again.
+    void ConnectToGame(const LiveAddress &address = {});
+    // ConnectToGame once the event loop is back, its failure reported as a command's.
+    void ConnectToGameLater(const LiveAddress &address = {});
+    // What ConnectToGame reaches the game through; tests put their own in place
+    // of the emulator's network commands. Empty: the default.
+    using GameMaker = std::function<std::unique_ptr<RunningGame>(const LiveAddress &address)>;
+    static void SetGameMaker(GameMaker maker);
+    // "Connect to the running game" (Ctrl+L), in the title bar's system menu.
+    QAction *ConnectAction() const { return m_connect; }
 
     // The button commands. A failure ends a command as an exception; the buttons
     // reach them through TApplication::Run, which reports it.
@@ -104,18 +122,32 @@ private:
         TfrmSMB3 &m_editor;
     };
 
+    // Everything enabled, nothing shown read from the new source yet.
+    void enterLoaded();
     void loadConfirmed();
-    void loadPass(StatusFile &file);
-    // Asks whether to write into fileName all the same, outside of its coded
+    void loadFile(StatusFile &file);
+    // The load pass: every field read from source into its control.
+    void loadPass(StatusSource &source);
+    // The save pass, for a file and the game alike: open() gives the source for
+    // each try, afresh (nullptr: the user said No); readBack() shows what it holds
+    // after the writes.
+    void savePass(const std::function<StatusSource *()> &open, const std::function<void()> &readBack);
+    void saveIntoGame();
+    // Asks whether to write into source all the same, outside of its coded
     // bytes being no code of the game; No unless the user says Yes.
-    bool writeForeignAnyway(const QString &fileName, int outside);
-    void readField(StatusFile &file, FieldRecord &record);
+    bool writeForeignAnyway(const StatusSource &source, int outside);
+    // Likewise for a game whose name is not this game's.
+    bool writeIntoOtherGame(const RunningGame &game);
+    bool ask(const QString &text, const QString &objectName);
+    void readField(StatusSource &source, FieldRecord &record);
     FieldRecord &record(const Status::Field &field);
     // Any of the dialog's entries: the file says what it is.
     bool fileChosen() const;
     // A save state has been confirmed: the copies window has one to show.
     bool hasState() const;
     void showSaveTarget(const QString &format);
+    // Where Save writes, as the notes name it.
+    QString targetShown() const;
     int fieldValue(const FieldRecord &record) const;
     void setFieldValue(const FieldRecord &record, int value);
     void setChanged(FieldRecord &record);
@@ -127,7 +159,11 @@ private:
     // changed shows what the file holds.
     void watch(const QString &fileName);
     void fileMayHaveChanged();
-    void refresh();
+    // Every field the user has not changed read again from source, after first()
+    // (the game's one exchange); quiet about what fails.
+    void refresh(StatusSource &source, const std::function<void()> &first = {});
+    void followGame();
+    void leaveGame();
 
     std::unique_ptr<Ui::TfrmSMB3> ui;
     TGradientCaption *RxGradientCaption1;
@@ -145,6 +181,10 @@ private:
     // copy, and of which state.
     QString m_lastCopy;
     QString m_lastCopyOf;
+    // The running game the window is connected to, in place of the dialog's file.
+    std::unique_ptr<RunningGame> m_live;
+    QTimer m_liveTimer; // the game's refresh
+    QAction *m_connect;
     int m_allStatesEntry = 0; // the Load dialog's entry of every state's names
     int m_commands = 0;
     bool m_refreshWaits = false;

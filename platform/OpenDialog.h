@@ -52,6 +52,8 @@ public:
     // The filters as the file dialog lists them; on Windows, whose dialog knows
     // "*" and "?" only, a class of characters in brackets is a "?".
     QStringList NameFilters() const;
+    // How many there are, counted without making them: asked on every Load.
+    qsizetype FilterCount() const { return (m_filter.count(QLatin1Char('|')) + 1) / 2; }
 
     // Tests play the user here instead of showing a real dialog: the hook may set
     // FileName and FilterIndex, and returns true to confirm, false to cancel.

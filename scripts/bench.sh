@@ -9,7 +9,11 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" --all-packages -DQUILLBORNE_BUILD_BENCH=ON
 for bench in bench_status bench_formats bench_moreformats; do
-    "$root/build/bench/$bench" --benchmark_repetitions=9 --benchmark_report_aggregates_only=true "$@"
+    # Interleaved, so that a drift of the shared machine's speed falls on the
+    # program and its floor alike.
+    "$root/build/bench/$bench" --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+        --benchmark_report_aggregates_only=true "$@"
 done
 xvfb-run -a sh "$root/tests/live/in-netns.sh" "$root/build/bench/bench_live" \
-    --benchmark_repetitions=9 --benchmark_report_aggregates_only=true "$@"
+    --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true "$@"

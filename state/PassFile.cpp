@@ -260,8 +260,6 @@ FileLook PassFile::replace(const QByteArray &content, const FileLook &read,
         if (transferHook)
             transferHook(looked ? Transfer::Swap : Transfer::Replace, 0);
     };
-    QString why;
-    FileLook made;
     // The system's side throws nothing of its own: what keep throws waits out the
     // clean-up there.
     std::exception_ptr stopped;
@@ -273,12 +271,13 @@ FileLook PassFile::replace(const QByteArray &content, const FileLook &read,
             return false;
         }
     };
-    const Replacement result
-        = target.isEmpty() ? Replacement::Changed : ReplaceWhole(target, content, read, made, why, seam, kept);
+    const Replaced replaced
+        = target.isEmpty() ? Replaced{Replacement::Changed, {}, {}} : ReplaceWhole(target, content, read, {seam, kept});
+    const QString &why = replaced.why;
     const QString folder = QFileInfo(target).absolutePath();
-    switch (result) {
+    switch (replaced.result) {
     case Replacement::Done:
-        return made;
+        return replaced.made;
     case Replacement::Changed:
         throw ChangedSinceRead(m_fileName);
     case Replacement::Stopped:

@@ -7,6 +7,12 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr qint64 OneReadSize = 1024 * 1024;
+
+} // namespace
+
 StatusFile::StatusFile(const QString &fileName)
     : m_file(fileName)
 {
@@ -48,10 +54,15 @@ void StatusFile::survey(PassFile::Open &file)
     // to look again, never to take the file for a NESten state.
     m_format = nullptr;
     m_state.reset();
-    const QByteArray head = file.bytes(SaveFormat::HeadSize);
+    // One read of a file of a state's usual size (a system call fewer on every
+    // pass), its head the start of it; a larger one is read whole only once its
+    // head and length are not refused.
+    const FileLook look = file.look();
+    const bool small = look.size < OneReadSize;
+    const QByteArray start = file.bytes(small ? look.size + 1 : SaveFormat::HeadSize);
+    const QByteArray head = start.left(SaveFormat::HeadSize);
     const Recognition seen = Recognise(head);
     const SaveFormat &format = *seen.format;
-    const FileLook look = file.look();
     const QString refusal = format.refusalOf(head, look.size, seen.nearly);
     if (!refusal.isEmpty())
         throw EReadError(QStringLiteral("Cannot read file %1: %2").arg(fileName(), refusal));
@@ -59,7 +70,7 @@ void StatusFile::survey(PassFile::Open &file)
         m_format = &format;
         return;
     }
-    const QByteArray whole = file.bytes(std::min(look.size, MaxStateSize) + 1);
+    const QByteArray whole = small ? start : file.bytes(std::min(look.size, MaxStateSize) + 1);
     const auto invalid = [&](const QString &why) {
         return EReadError(QStringLiteral("Cannot read file %1: not a valid %2 save state (%3)")
                               .arg(fileName(), format.name(), why));

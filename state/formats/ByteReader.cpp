@@ -1,19 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ByteReader.h"
 
-#include "LittleEndian.h"
-
 ByteReader::ByteReader(const QByteArray &bytes, QString region)
     : ByteReader(bytes, 0, bytes.size(), std::move(region))
-{
-}
-
-ByteReader::ByteReader(const QByteArray &bytes, qint64 begin, qint64 end, QString region, QByteArrayView tag)
-    : m_bytes(&bytes)
-    , m_at(begin)
-    , m_end(end)
-    , m_region(std::move(region))
-    , m_tag(tag)
 {
 }
 
@@ -22,51 +11,14 @@ QString ByteReader::region() const
     return m_tag.isNull() ? m_region : m_region + QLatin1Char(' ') + printable(m_tag);
 }
 
-void ByteReader::need(qint64 n, const QString &what) const
+void ByteReader::cutShort(const QString &what) const
 {
-    if (n > left())
-        throw FormatError(QStringLiteral("%1 is cut short at byte %2 of %3").arg(what).arg(m_at).arg(region()));
+    throw FormatError(QStringLiteral("%1 is cut short at byte %2 of %3").arg(what).arg(m_at).arg(region()));
 }
 
-void ByteReader::take(qint64 n) const
+void ByteReader::runsPast(const QString &kind, QByteArrayView tag) const
 {
-    need(n, QStringLiteral("a value"));
-}
-
-quint8 ByteReader::u8()
-{
-    take(1);
-    return littleEndianAt<quint8>(*m_bytes, m_at++);
-}
-
-quint32 ByteReader::u32()
-{
-    take(4);
-    const quint32 value = littleEndianAt<quint32>(*m_bytes, m_at);
-    m_at += 4;
-    return value;
-}
-
-quint64 ByteReader::u64()
-{
-    take(8);
-    const quint64 value = littleEndianAt<quint64>(*m_bytes, m_at);
-    m_at += 8;
-    return value;
-}
-
-QByteArrayView ByteReader::bytes(qint64 n)
-{
-    take(n);
-    const QByteArrayView view = QByteArrayView(*m_bytes).sliced(m_at, n);
-    m_at += n;
-    return view;
-}
-
-void ByteReader::skip(qint64 n)
-{
-    take(n);
-    m_at += n;
+    throw FormatError(QStringLiteral("%1 %2 runs past the end of %3").arg(kind, printable(tag), region()));
 }
 
 ByteReader ByteReader::child(qint64 size, const QString &name)
@@ -75,15 +27,6 @@ ByteReader ByteReader::child(qint64 size, const QString &name)
     if (size < 0 || size > left())
         throw FormatError(QStringLiteral("%1 runs past the end of %2").arg(name, region()));
     const ByteReader inner(*m_bytes, m_at, m_at + size, name);
-    m_at += size;
-    return inner;
-}
-
-ByteReader ByteReader::child(qint64 size, const QString &kind, QByteArrayView tag)
-{
-    if (size < 0 || size > left())
-        throw FormatError(QStringLiteral("%1 %2 runs past the end of %3").arg(kind, printable(tag), region()));
-    const ByteReader inner(*m_bytes, m_at, m_at + size, kind, tag);
     m_at += size;
     return inner;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "LittleEndian.h"
 #include "SaveFormat.h"
 
 #include <QByteArray>
@@ -8,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // The one careful way the walkers read a state: a cursor over a region of the
 // bytes that never reads past the region's end, and whose refusals are worded the
@@ -30,28 +32,64 @@ public:
     QString region() const;
 
     // Throws unless n more bytes lie in the region; what names them ("a chunk header").
-    void need(qint64 n, const QString &what) const;
+    void need(qint64 n, const QString &what) const
+    {
+        if (n > left())
+            cutShort(what);
+    }
 
-    // Little-endian, unsigned; each moves past what it reads.
-    quint8 u8();
-    quint32 u32();
-    quint64 u64();
-    QByteArrayView bytes(qint64 n);
-    void skip(qint64 n);
+    // Little-endian, unsigned; each moves past what it reads. Inline, as are the
+    // children: a walk reads each of a state's hundreds of variables through them.
+    quint8 u8() { return littleEndianAt<quint8>(*m_bytes, advance(1)); }
+    quint32 u32() { return littleEndianAt<quint32>(*m_bytes, advance(4)); }
+    quint64 u64() { return littleEndianAt<quint64>(*m_bytes, advance(8)); }
+    QByteArrayView bytes(qint64 n)
+    {
+        const qint64 at = advance(n);
+        return QByteArrayView(*m_bytes).sliced(at, n);
+    }
+    void skip(qint64 n) { advance(n); }
 
     // The next size bytes as a region of their own, called name ("chunk RAM"); this
     // reader moves past them. Throws when they would end past this region's end.
     ByteReader child(qint64 size, const QString &name);
     // The same, called kind and the tag as printable() shows it ("chunk RAM"): that
     // name is made only for a message, as a state holds hundreds of such regions.
-    ByteReader child(qint64 size, const QString &kind, QByteArrayView tag);
+    ByteReader child(qint64 size, const QString &kind, QByteArrayView tag)
+    {
+        // Compared, never added: a size near 2^32 must not come round to a valid end.
+        if (size < 0 || size > left())
+            runsPast(kind, tag);
+        const ByteReader inner(*m_bytes, m_at, m_at + size, kind, tag);
+        m_at += size;
+        return inner;
+    }
 
     // Throws when bytes are left in the region after what ("the END block").
     void expectEnd(const QString &what) const;
 
 private:
-    ByteReader(const QByteArray &bytes, qint64 begin, qint64 end, QString region, QByteArrayView tag = {});
-    void take(qint64 n) const;
+    ByteReader(const QByteArray &bytes, qint64 begin, qint64 end, QString region, QByteArrayView tag = {})
+        : m_bytes(&bytes)
+        , m_at(begin)
+        , m_end(end)
+        , m_region(std::move(region))
+        , m_tag(tag)
+    {
+    }
+    // Where n bytes begin, once they are known to lie in the region; the reader
+    // moves past them.
+    qint64 advance(qint64 n)
+    {
+        if (n > left())
+            cutShort(QStringLiteral("a value"));
+        const qint64 at = m_at;
+        m_at += n;
+        return at;
+    }
+    // The refusals, out of line: only a damaged state meets them.
+    [[noreturn]] void cutShort(const QString &what) const;
+    [[noreturn]] void runsPast(const QString &kind, QByteArrayView tag) const;
 
     const QByteArray *m_bytes;
     qint64 m_at;

@@ -62,16 +62,17 @@ Layout walk(const QByteArray &bytes)
         // Mednafen refuses a state that has one twice.
         if (!sections.insert(name.toByteArray()).second)
             throw FormatError(QStringLiteral("two %1 sections").arg(printable(name)));
+        // Of the memories' sections, which one: the names of the others' variables need no look.
+        OneMemory *memory = name == "CPU" ? &ram : name == "MAPR" ? &wram : nullptr;
+        const QByteArrayView wanted = memory == &ram ? QByteArrayView("RAM") : QByteArrayView("WRAM");
         while (!section.atEnd()) {
             const qint64 nameLength = static_cast<unsigned char>(bytes[section.pos()]);
             section.need(1 + nameLength + 4, QStringLiteral("a variable header"));
             section.skip(1);
-            const QByteArrayView variable = nameOf(section.bytes(nameLength));
+            const QByteArrayView variable = section.bytes(nameLength);
             const ByteReader data = section.child(section.u32(), QStringLiteral("variable"), variable);
-            if (name == "CPU" && variable == "RAM")
-                ram.found(data.pos(), data.left());
-            if (name == "MAPR" && variable == "WRAM")
-                wram.found(data.pos(), data.left());
+            if (memory && nameOf(variable) == wanted)
+                memory->found(data.pos(), data.left());
         }
     }
     return layoutOf(ram, wram);

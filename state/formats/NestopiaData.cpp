@@ -92,21 +92,21 @@ private:
         memory.headers = m_headers;
         memory.payload = chunk.pos();
         memory.length = chunk.left();
-        const QString name = chunk.region();
+        // The chunk's name only for a refusal: it is made of its tags.
         if (chunk.atEnd())
-            throw FormatError(QStringLiteral("%1 is empty").arg(name));
+            throw FormatError(QStringLiteral("%1 is empty").arg(chunk.region()));
         const quint8 flag = chunk.u8();
         memory.compressed = flag == Compressed;
         const bool inflate = memory.compressed && !m_decoded;
         // A compressed chunk's size is checked as it inflates.
         found.found(memory.payload + 1, inflate ? size : chunk.left());
         if (flag != Plain && flag != Compressed)
-            throw FormatError(QStringLiteral("%1 has an unknown compression flag %2").arg(name).arg(flag));
+            throw FormatError(QStringLiteral("%1 has an unknown compression flag %2").arg(chunk.region()).arg(flag));
         if (inflate) {
             try {
                 memory.inflated = Zlib::inflateExactly(chunk.bytes(chunk.left()), size);
             } catch (const FormatError &error) {
-                throw FormatError(QStringLiteral("%1: %2").arg(name, error.why()));
+                throw FormatError(QStringLiteral("%1: %2").arg(chunk.region(), error.why()));
             }
         }
     }

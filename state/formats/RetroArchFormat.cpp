@@ -76,7 +76,11 @@ QByteArray unrzip(const QByteArray &file)
         }();
         const qint64 expected = std::min<qint64>(chunkSize, static_cast<qint64>(total) - out.size());
         try {
-            out += Zlib::inflateExactly(chunk.bytes(stored), expected);
+            // A state of one chunk, as RetroArch's usually is, is that chunk: no copy.
+            if (out.isEmpty() && quint64(expected) == total)
+                out = Zlib::inflateExactly(chunk.bytes(stored), expected);
+            else
+                out += Zlib::inflateExactly(chunk.bytes(stored), expected);
         } catch (const FormatError &error) {
             throw FormatError(QStringLiteral("%1: %2").arg(name, error.why()));
         }

@@ -3,6 +3,8 @@
 
 #include "SaveFormat.h"
 
+#include <QtEndian>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -77,9 +79,12 @@ QByteArray gunzip(QByteArrayView data, qint64 limit)
         throw FormatError(QStringLiteral("zlib cannot start"));
     z.next_in = bytes(data.data());
     z.avail_in = static_cast<uInt>(data.size());
-    // A state is rarely more than four times its gzip; one byte past the limit
-    // shows a stream that holds more.
-    QByteArray out(std::min<qint64>(limit + 1, std::max<qint64>(4 * data.size(), 64 * 1024)), Qt::Uninitialized);
+    // The trailer's length, where it is one the limit allows, else a state is
+    // rarely more than four times its gzip: a first size only, which zlib's own
+    // check of the trailer confirms. One byte past it shows a stream that holds more.
+    const qint64 stated = data.size() >= 18 ? qFromLittleEndian<quint32>(data.data() + data.size() - 4) : -1;
+    const qint64 guessed = std::min<qint64>(limit + 1, std::max<qint64>(4 * data.size(), 64 * 1024));
+    QByteArray out(stated >= 0 && stated < limit ? stated + 1 : guessed, Qt::Uninitialized);
     int status = Z_OK;
     for (;;) {
         z.next_out = bytes(out.data() + z.total_out);

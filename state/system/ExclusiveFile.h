@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-struct FileLook;
+#include "FileLook.h"
+
 class QByteArray;
 
 // The one place where a save state meets the operating system; each platform has
@@ -122,18 +123,9 @@ private:
 // Puts content in place of the file at target (no link: the file itself) through
 // a new file in the same folder, with target's owner and permissions where its
 // file system keeps them; only if target is still the file that expected saw at
-// the last look, and never dropping a file that it did not see. seam(false)
-// runs between the new file's flush and that last look, seam(true) right after
-// it: where tests change the file. keep, where given, keeps the
-// replaced file among the copies and may stop the replace (Stopped): where the
-// system swaps two names at once, the new file and target are swapped, keep is
-// handed the temporary name the old file then has, once it is checked to be the
-// file expected (else they are swapped back: Changed), and a stop swaps them back;
-// elsewhere keep is handed target itself right before the new file is renamed
-// over it, and must check which file it finds. On every path but Done, target is
-// as it was (or as another program has saved it since) and no new file stays
-// behind; why then holds the system's words. made is the new file's look once it
-// is in place.
+// the last look, and never dropping a file that it did not see. On every result
+// but Done, target is as it was (or as another program has saved it since) and
+// no new file stays behind.
 enum class Replacement {
     Done,
     Changed,           // target is no longer the file expected
@@ -143,9 +135,32 @@ enum class Replacement {
     NotRenamed,        // it could not take target's place
     Stopped            // keep said no
 };
-Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                         QString &why, const std::function<void(bool looked)> &seam,
-                         const std::function<bool(const QString &replaced)> &keep = {});
+
+// Where the caller steps in. seam(false) runs between the new file's flush and
+// the last look, seam(true) right after it: where tests change the file. keep,
+// where given, keeps the replaced file among the copies and may stop the replace
+// (Stopped): where the system swaps two names at once, the new file and target
+// are swapped, keep is handed the temporary name the old file then has, once it
+// is checked to be the file expected (else they are swapped back: Changed), and
+// a stop swaps them back; elsewhere keep is handed target itself right before the
+// new file is renamed over it, and must check which file it finds.
+struct ReplaceHooks
+{
+    std::function<void(bool looked)> seam;
+    std::function<bool(const QString &replaced)> keep;
+};
+
+// What a replace came to: made is the new file's look once it is in place (Done),
+// why the system's words for a failure, where it gave any.
+struct Replaced
+{
+    Replacement result = Replacement::Done;
+    FileLook made;
+    QString why;
+};
+
+Replaced ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected,
+                      const ReplaceHooks &hooks = {});
 
 // A name's last part shortened, where needed, so that room more characters still
 // fit in the longest name the file system allows, and cut only between

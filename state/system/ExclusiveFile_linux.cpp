@@ -475,142 +475,195 @@ void FlushFolder(const QString &folder)
     }
 }
 
-Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                         QString &why, const std::function<void(bool looked)> &seam,
-                         const std::function<bool(const QString &replaced)> &keep)
+namespace {
+
+// The new file beside target, from its making until it takes target's place:
+// the folder's handle, the file's, and its temporary name once it has one.
+struct Staged
 {
-    const QByteArray path = QFile::encodeName(target);
-    struct stat old;
-    if (::stat(path.constData(), &old) != 0) {
-        const int error = errno;
-        why = systemWords(error);
-        return error == ENOENT ? Replacement::Changed : Replacement::NotMade;
-    }
-    // Beside the file: a rename within one folder is atomic. Unnamed where the
-    // file system allows, so that a Save killed on its way leaves nothing.
-    const QByteArray folder = folderOf(path);
-    const int dir = retried([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (dir < 0) {
-        why = systemWords(errno);
-        return Replacement::NotMade;
-    }
-    // A folder that takes new names but lets none go (chattr +a or +i) would
-    // keep the new file's name once it refuses the swap.
-    int flags = 0;
-    if (::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL))) {
-        ::close(dir);
-        why = systemWords(EPERM);
-        return Replacement::NotRenamed;
-    }
-    const QByteArray temporary = temporaryName(target);
+    QByteArray path;
+    QByteArray temporary;
+    int dir = -1;
+    int fd = -1;
     bool named = false; // our new file has the temporary name
-    const int fd = newFileIn(folder, temporary, named);
-    if (fd < 0) {
-        const int error = errno;
-        ::close(dir);
-        why = systemWords(error);
-        return error == EACCES || error == EPERM || error == EROFS ? Replacement::FolderNotWritable
-                                                                   : Replacement::NotMade;
-    }
-    if (named)
-        removeStaleTemporaries(folder);
-    const auto fail = [&](Replacement result, int error) {
+    struct stat ours = {};
+
+    // Lets go of the new file, and of its name where it has one; error, where
+    // given, is why.
+    Replaced fail(Replacement result, int error)
+    {
         ::close(dir);
         ::close(fd);
         if (named)
             ::unlink(temporary.constData());
-        if (error)
-            why = systemWords(error);
-        return result;
-    };
+        return {result, FileLook(), error ? systemWords(error) : QString()};
+    }
+};
+
+// Beside the file: a rename within one folder is atomic.
+Replaced openFolder(Staged &staged)
+{
+    const QByteArray folder = folderOf(staged.path);
+    staged.dir = retried([&] { return ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (staged.dir < 0)
+        return {Replacement::NotMade, FileLook(), systemWords(errno)};
+    // A folder that takes new names but lets none go (chattr +a or +i) would
+    // keep the new file's name once it refuses the swap.
+    int flags = 0;
+    if (::ioctl(staged.dir, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL))) {
+        ::close(staged.dir);
+        return {Replacement::NotRenamed, FileLook(), systemWords(EPERM)};
+    }
+    return {};
+}
+
+// The new file made in the folder, unnamed where the file system allows, so that
+// a Save killed on its way leaves nothing; with old's owner and permissions, and
+// content written and on disk.
+Replaced writeNewFile(Staged &staged, const struct stat &old, const QByteArray &content)
+{
+    const QByteArray folder = folderOf(staged.path);
+    staged.fd = newFileIn(folder, staged.temporary, staged.named);
+    if (staged.fd < 0) {
+        const int error = errno;
+        ::close(staged.dir);
+        const bool refused = error == EACCES || error == EPERM || error == EROFS;
+        return {refused ? Replacement::FolderNotWritable : Replacement::NotMade, FileLook(), systemWords(error)};
+    }
+    if (staged.named)
+        removeStaleTemporaries(folder);
     // The owner too, where the system lets us, else at least the group: a file in a
     // shared folder stays writable for those it was writable for. A file system
     // without owners or permissions (FAT) keeps neither, and needs neither.
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-        (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    if (::fchmod(fd, old.st_mode & 07777) != 0 && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
-        return fail(Replacement::NotWritten, errno);
-    if (!writeAll(fd, content) || ::fsync(fd) != 0)
-        return fail(Replacement::NotWritten, errno);
+    if (::fchown(staged.fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(staged.fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchmod(staged.fd, old.st_mode & 07777) != 0 && errno != ENOSYS && errno != EOPNOTSUPP && errno != EPERM)
+        return staged.fail(Replacement::NotWritten, errno);
+    if (!writeAll(staged.fd, content) || ::fsync(staged.fd) != 0)
+        return staged.fail(Replacement::NotWritten, errno);
+    return {};
+}
+
+// The new file under its temporary name, and target still the file expected at
+// the last look, taken as late as can be; seam runs on either side of that look,
+// and what it throws goes on once the new file is gone.
+Replaced lastLook(Staged &staged, const QString &target, const FileLook &expected,
+                  const std::function<void(bool looked)> &seam)
+{
     const auto atSeam = [&](bool looked) {
         if (!seam)
             return;
         try {
             seam(looked);
         } catch (...) {
-            fail(Replacement::NotWritten, 0);
+            staged.fail(Replacement::NotWritten, 0);
             throw;
         }
     };
     atSeam(false);
-    if (!named) {
-        if (!claim(temporary) || !nameFile(fd, temporary))
-            return fail(Replacement::NotMade, errno);
-        named = true;
+    if (!staged.named) {
+        if (!claim(staged.temporary) || !nameFile(staged.fd, staged.temporary))
+            return staged.fail(Replacement::NotMade, errno);
+        staged.named = true;
     }
-    struct stat ours;
-    if (::fstat(fd, &ours) != 0)
-        return fail(Replacement::NotMade, errno);
-    // The last look, as late as can be.
+    if (::fstat(staged.fd, &staged.ours) != 0)
+        return staged.fail(Replacement::NotMade, errno);
     if (LookAt(target) != expected)
-        return fail(Replacement::Changed, 0);
+        return staged.fail(Replacement::Changed, 0);
     atSeam(true);
+    return {};
+}
 
-    if (exchange(temporary, path)) {
-        // The old file now has the temporary name. Had another program saved since
-        // the look, the file swapped out is not the one read: it goes back.
-        const auto swapBack = [&](Replacement result) {
-            struct stat st;
-            if (exchange(temporary, path) && ::lstat(temporary.constData(), &st) == 0 && sameFile(st, ours))
-                return fail(result, 0);
-            // Another save landed on our new file meanwhile, which it replaced:
-            // what now bears the temporary name is no file of ours to remove.
-            named = false;
-            return fail(result, 0);
-        };
-        struct stat st;
-        if (::lstat(temporary.constData(), &st) != 0 || !sameFileAsSeen(st, expected))
-            return swapBack(Replacement::Changed);
-        if (keep) {
-            bool kept = false;
-            try {
-                kept = keep(QFile::decodeName(temporary));
-            } catch (...) {
-                swapBack(Replacement::Stopped);
-                throw;
-            }
-            if (!kept)
-                return swapBack(Replacement::Stopped);
-        }
-        ::unlink(temporary.constData());
-        named = false;
-    } else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
-        // No swap here (FAT, some network file systems): keep looks at target
-        // itself, and a save by another program from here to the rename is lost.
-        if (keep) {
-            bool kept = false;
-            try {
-                kept = keep(target);
-            } catch (...) {
-                fail(Replacement::Stopped, 0);
-                throw;
-            }
-            if (!kept)
-                return fail(Replacement::Stopped, 0);
-        }
-        if (::rename(temporary.constData(), path.constData()) != 0)
-            return fail(Replacement::NotRenamed, errno);
-    } else {
-        return fail(Replacement::NotRenamed, errno);
+// keep's answer for replaced, where there is a keep; what it throws goes on once
+// undo has run.
+template<typename Undo>
+bool keeps(const std::function<bool(const QString &replaced)> &keep, const QString &replaced, Undo undo)
+{
+    if (!keep)
+        return true;
+    try {
+        return keep(replaced);
+    } catch (...) {
+        undo();
+        throw;
     }
+}
+
+// Swapped in, the old file under the temporary name: back where it was.
+Replaced swapBack(Staged &staged, Replacement result)
+{
+    struct stat st;
+    if (exchange(staged.temporary, staged.path) && ::lstat(staged.temporary.constData(), &st) == 0
+        && sameFile(st, staged.ours))
+        return staged.fail(result, 0);
+    // Another save landed on our new file meanwhile, which it replaced: what now
+    // bears the temporary name is no file of ours to remove.
+    staged.named = false;
+    return staged.fail(result, 0);
+}
+
+// Where the system has swapped the two names at once. The old file now has the
+// temporary name: had another program saved since the look, the file swapped
+// out is not the one read, and it goes back.
+Replaced swappedIn(Staged &staged, const FileLook &expected, const std::function<bool(const QString &replaced)> &keep)
+{
+    struct stat st;
+    if (::lstat(staged.temporary.constData(), &st) != 0 || !sameFileAsSeen(st, expected))
+        return swapBack(staged, Replacement::Changed);
+    if (!keeps(keep, QFile::decodeName(staged.temporary), [&] { swapBack(staged, Replacement::Stopped); }))
+        return swapBack(staged, Replacement::Stopped);
+    ::unlink(staged.temporary.constData());
+    staged.named = false;
+    return {};
+}
+
+// No swap here (FAT, some network file systems): keep looks at target itself,
+// and a save by another program from here to the rename is lost.
+Replaced renameOver(Staged &staged, const QString &target, const std::function<bool(const QString &replaced)> &keep)
+{
+    if (!keeps(keep, target, [&] { staged.fail(Replacement::Stopped, 0); }))
+        return staged.fail(Replacement::Stopped, 0);
+    if (::rename(staged.temporary.constData(), staged.path.constData()) != 0)
+        return staged.fail(Replacement::NotRenamed, errno);
+    return {};
+}
+
+} // namespace
+
+Replaced ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected,
+                      const ReplaceHooks &hooks)
+{
+    Staged staged;
+    staged.path = QFile::encodeName(target);
+    struct stat old;
+    if (::stat(staged.path.constData(), &old) != 0) {
+        const int error = errno;
+        return {error == ENOENT ? Replacement::Changed : Replacement::NotMade, FileLook(), systemWords(error)};
+    }
+    staged.temporary = temporaryName(target);
+    Replaced step = openFolder(staged);
+    if (step.result == Replacement::Done)
+        step = writeNewFile(staged, old, content);
+    if (step.result == Replacement::Done)
+        step = lastLook(staged, target, expected, hooks.seam);
+    if (step.result != Replacement::Done)
+        return step;
+    if (exchange(staged.temporary, staged.path))
+        step = swappedIn(staged, expected, hooks.keep);
+    else if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+        step = renameOver(staged, target, hooks.keep);
+    else
+        return staged.fail(Replacement::NotRenamed, errno);
+    if (step.result != Replacement::Done)
+        return step;
     // After the swap, which changes the file's own times too.
     struct stat st;
-    made = ::fstat(fd, &st) == 0 ? lookOf(st) : FileLook();
-    ::close(fd);
+    step.made = ::fstat(staged.fd, &st) == 0 ? lookOf(st) : FileLook();
+    ::close(staged.fd);
     // The swap itself lasts once the folder is on disk.
-    ::fsync(dir);
-    ::close(dir);
-    return Replacement::Done;
+    ::fsync(staged.dir);
+    ::close(staged.dir);
+    return step;
 }
 
 QString FittedName(const QString &name, int room)

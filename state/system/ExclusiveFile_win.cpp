@@ -305,101 +305,124 @@ bool sameAsSeen(const FileLook &look, const FileLook &seen)
 
 } // namespace
 
-Replacement ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected, FileLook &made,
-                         QString &why, const std::function<void(bool looked)> &seam,
-                         const std::function<bool(const QString &replaced)> &keep)
+namespace {
+
+// The new file beside target, with its attributes, and the name ReplaceFileW
+// is to give the file it replaces.
+struct Staged
 {
-    const DWORD attributes = ::GetFileAttributesW(wide(target));
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        why = systemWords(::GetLastError());
-        return Replacement::NotMade;
+    QString temporary;
+    QString replaced;
+
+    Replaced drop(Replacement result, QString why = QString()) const
+    {
+        ::DeleteFileW(wide(temporary));
+        return {result, FileLook(), why};
     }
-    // A read-only file is not written, as on a system of permissions; its
-    // replacement would not be read-only either, so as to be removable on failure.
-    if (attributes & FILE_ATTRIBUTE_READONLY) {
-        why = systemWords(ERROR_ACCESS_DENIED);
-        return Replacement::NotRenamed;
-    }
-    // Beside the file, with its attributes: the new file replaces it within one
-    // folder, and ReplaceFileW gives it the old one's security as well.
+};
+
+// Beside the file, with its attributes: the new file replaces it within one
+// folder, and ReplaceFileW gives it the old one's security as well. A name of
+// this process's own, the first free one.
+Replaced writeNewFile(Staged &staged, const QString &target, DWORD attributes, const QByteArray &content)
+{
     const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
     const QString stem = target.left(slash + 1) + QLatin1Char('.') + FittedName(target.mid(slash + 1), 1 + 30)
         + QStringLiteral(".quillborne-%1-").arg(::GetCurrentProcessId());
-    QString temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     int attempt = 0;
     for (; file == INVALID_HANDLE_VALUE && attempt < 100; ++attempt) {
-        temporary = stem + QString::number(attempt);
-        file = ::CreateFileW(wide(temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        staged.temporary = stem + QString::number(attempt);
+        file = ::CreateFileW(wide(staged.temporary), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
         if (file == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        why = systemWords(error);
-        return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? Replacement::FolderNotWritable
-                                                                            : Replacement::NotMade;
+        const bool refused = error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT;
+        return {refused ? Replacement::FolderNotWritable : Replacement::NotMade, FileLook(), systemWords(error)};
     }
     // Where ReplaceFileW puts the file it replaces, for keep to look at.
-    const QString replaced = stem + QStringLiteral("old-") + QString::number(attempt);
+    staged.replaced = stem + QStringLiteral("old-") + QString::number(attempt);
     DWORD written = 0;
     const bool stored = ::WriteFile(file, content.constData(), static_cast<DWORD>(content.size()), &written, nullptr)
         && written == static_cast<DWORD>(content.size()) && ::FlushFileBuffers(file);
     const DWORD error = ::GetLastError();
     ::CloseHandle(file);
-    const auto atSeam = [&](bool looked) {
-        if (!seam)
-            return;
-        try {
-            seam(looked);
-        } catch (...) {
-            ::DeleteFileW(wide(temporary));
-            throw;
-        }
-    };
-    if (!stored) {
-        why = systemWords(error);
-        ::DeleteFileW(wide(temporary));
-        return Replacement::NotWritten;
-    }
-    atSeam(false);
-    if (LookAt(target) != expected) { // the last look, as late as can be
-        ::DeleteFileW(wide(temporary));
-        return Replacement::Changed;
-    }
-    atSeam(true);
-    if (!::ReplaceFileW(wide(target), wide(temporary), wide(replaced), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                        nullptr)) {
+    if (!stored)
+        return staged.drop(Replacement::NotWritten, systemWords(error));
+    return {};
+}
+
+// The file swapped out must be the one read; had another program saved since
+// the look, it goes back, and the new file with it.
+Replaced putBack(const Staged &staged, const QString &target, Replacement result)
+{
+    if (::ReplaceFileW(wide(target), wide(staged.replaced), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                       nullptr))
+        return {result, FileLook(), QString()};
+    return {result, FileLook(), systemWords(::GetLastError())};
+}
+
+// The new file in target's place, the old one under staged.replaced, checked to
+// be the file expected and handed to keep.
+Replaced swapIn(const Staged &staged, const QString &target, const FileLook &expected,
+                const std::function<bool(const QString &replaced)> &keep)
+{
+    if (!::ReplaceFileW(wide(target), wide(staged.temporary), wide(staged.replaced), REPLACEFILE_IGNORE_MERGE_ERRORS,
+                        nullptr, nullptr))
         // The target keeps its name, content and security; only the new file goes.
-        why = systemWords(::GetLastError());
-        ::DeleteFileW(wide(temporary));
-        return Replacement::NotRenamed;
-    }
-    made = LookAt(target);
-    // The file swapped out must be the one read; had another program saved since
-    // the look, it goes back, and the new file with it.
-    const auto putBack = [&](Replacement result) {
-        if (::ReplaceFileW(wide(target), wide(replaced), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-            return result;
-        why = systemWords(::GetLastError());
-        return result;
-    };
-    if (!sameAsSeen(LookAt(replaced), expected))
-        return putBack(Replacement::Changed);
+        return staged.drop(Replacement::NotRenamed, systemWords(::GetLastError()));
+    const FileLook made = LookAt(target);
+    if (!sameAsSeen(LookAt(staged.replaced), expected))
+        return putBack(staged, target, Replacement::Changed);
     if (keep) {
         bool kept = false;
         try {
-            kept = keep(replaced);
+            kept = keep(staged.replaced);
         } catch (...) {
-            putBack(Replacement::Stopped);
+            putBack(staged, target, Replacement::Stopped);
             throw;
         }
         if (!kept)
-            return putBack(Replacement::Stopped);
+            return putBack(staged, target, Replacement::Stopped);
     }
     // The pass's handle on it keeps its name until the pass is over.
-    ::DeleteFileW(wide(replaced));
-    return Replacement::Done;
+    ::DeleteFileW(wide(staged.replaced));
+    return {Replacement::Done, made, QString()};
+}
+
+} // namespace
+
+Replaced ReplaceWhole(const QString &target, const QByteArray &content, const FileLook &expected,
+                      const ReplaceHooks &hooks)
+{
+    const DWORD attributes = ::GetFileAttributesW(wide(target));
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return {Replacement::NotMade, FileLook(), systemWords(::GetLastError())};
+    // A read-only file is not written, as on a system of permissions; its
+    // replacement would not be read-only either, so as to be removable on failure.
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return {Replacement::NotRenamed, FileLook(), systemWords(ERROR_ACCESS_DENIED)};
+    Staged staged;
+    const Replaced written = writeNewFile(staged, target, attributes, content);
+    if (written.result != Replacement::Done)
+        return written;
+    const auto atSeam = [&](bool looked) {
+        if (!hooks.seam)
+            return;
+        try {
+            hooks.seam(looked);
+        } catch (...) {
+            staged.drop(Replacement::NotWritten);
+            throw;
+        }
+    };
+    atSeam(false);
+    if (LookAt(target) != expected) // the last look, as late as can be
+        return staged.drop(Replacement::Changed);
+    atSeam(true);
+    return swapIn(staged, target, expected, hooks.keep);
 }
 
 QString FittedName(const QString &name, int room)

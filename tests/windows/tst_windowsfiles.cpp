@@ -92,6 +92,7 @@ private Q_SLOTS:
     void heldByAnotherProcessIsRefused();
     void readOnlyCompressedStateIsLeftAsItWas();
     void compressedStateUnderNonAsciiNameIsReplacedWhole();
+    void aSaveAfterTheLastLookStaysWhole();
 };
 
 void TestWindowsFiles::heldByAnotherProcessIsRefused_data()
@@ -207,6 +208,39 @@ void TestWindowsFiles::compressedStateUnderNonAsciiNameIsReplacedWhole()
     QCOMPARE(::GetFileAttributesW(wide(state.path())), attributes);
     // Once the pass is over, whose last handle on the file replaced takes it away.
     QCOMPARE(folderEntries(state.dir()), QStringList{name});
+}
+
+// The emulator saves into the state in place right after the replace's last look:
+// the file ReplaceFileW swapped out is not the one read, so it goes back, with the
+// emulator's save, the Save says that the file has changed, and nothing of it stays.
+void TestWindowsFiles::aSaveAfterTheLastLookStaysWhole()
+{
+    SaveStateFixture state(0, QStringLiteral("slot.fc0"));
+    const QByteArray original = Fceux::file(Fceux::payload(), true);
+    state.write(original);
+    const QByteArray emulators = original + "late";
+    {
+        StatusFile pass(state.path());
+        QCOMPARE(pass.checkWritable({&fieldNamed(QStringLiteral("Lives"))}), std::vector<int>{5});
+        pass.write(fieldNamed(QStringLiteral("Lives")), 9);
+        TransferSeam seam([&](Transfer transfer, qint64) {
+            if (transfer != Transfer::Swap)
+                return;
+            QFile file(state.path());
+            QVERIFY(file.open(QIODevice::Append));
+            QCOMPARE(file.write("late"), qint64(4));
+        });
+        try {
+            pass.finish();
+            QFAIL("the Save went through");
+        } catch (const EWriteError &error) {
+            QCOMPARE(error.message(),
+                     QStringLiteral("Cannot write file %1: another program has changed it since it was read")
+                         .arg(state.path()));
+        }
+    }
+    QCOMPARE(state.bytes(), emulators);
+    QCOMPARE(folderEntries(state.dir()), QStringList{QStringLiteral("slot.fc0")});
 }
 
 int main(int argc, char *argv[])
