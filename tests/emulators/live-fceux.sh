@@ -10,6 +10,7 @@
 # fceux's own messages go to the standard error as the script ends.
 # Needs an X display (xvfb-run) and Debian's lua-socket.
 set -uo pipefail
+# shellcheck source=tests/emulators/fceux-common.sh
 . "$(dirname "$0")/fceux-common.sh"
 
 [ $# -eq 4 ] || [ $# -eq 5 ] || die "usage: live-fceux.sh BRIDGE ROM NAME DIR [PORT]"
