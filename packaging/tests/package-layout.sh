@@ -44,7 +44,8 @@ expected='./usr/bin/quillborne
 ./usr/share/icons/hicolor/32x32/apps/io.github.quillborne.Quillborne.png
 ./usr/share/man/man1/quillborne.1.gz
 ./usr/share/metainfo/io.github.quillborne.Quillborne.metainfo.xml
-./usr/share/mime/packages/io.github.quillborne.Quillborne.xml'
+./usr/share/mime/packages/io.github.quillborne.Quillborne.xml
+./usr/share/quillborne/quillborne-live.lua'
 [ "$actual" = "$expected" ] || fail "files:
 $actual"
 
@@ -60,6 +61,7 @@ same usr/share/mime/packages/io.github.quillborne.Quillborne.xml \
 same usr/share/icons/hicolor/32x32/apps/io.github.quillborne.Quillborne.png \
     "$source/resources/icons/quillborne.png"
 same usr/share/man/man1/quillborne.1.gz "$build/app/quillborne.1.gz"
+same usr/share/quillborne/quillborne-live.lua "$source/resources/live/quillborne-live.lua"
 
 [ -x "$root/usr/bin/quillborne" ] || fail "usr/bin/quillborne is not executable"
 # The stripped program still answers, and names the version the package carries.
