@@ -254,38 +254,31 @@ QString keysOf(const std::vector<const Status::Field *> &fields)
     return keys.join(QStringLiteral(", "));
 }
 
-Outcome set(const Command &command, const QString &fileName)
+StatusSave::Options saveOptionsOf(const Command &command)
 {
-    std::vector<StatusSave::Edit> edits;
-    for (const Assignment &assignment : command.sets)
-        edits.push_back({assignment.field, assignment.byte, std::nullopt});
     StatusSave::Options options;
     for (const Assignment &expected : command.expects)
         options.expects.push_back({expected.field, expected.byte});
     options.dryRun = command.dryRun;
     options.refuseForeignStatus = !command.force;
     options.backup = command.backup && !command.live;
-    std::unique_ptr<StatusSource> source;
-    LiveGame *game = nullptr;
-    if (command.live) {
-        auto live = std::make_unique<LiveGame>(*command.live);
-        game = live.get();
-        source = std::move(live);
-        game->connectToGame();
-        // This game's addresses in another game's memory may destroy its battery save.
-        if (!command.dryRun && !command.force && !game->namesThisGame()) {
-            Outcome outcome;
-            outcome.exitCode = Outcome::Refused;
-            outcome.err = QStringLiteral("quillborne: %1 runs \"%2\", which is not Super Mario Bros 3; nothing "
-                                         "was written. --force writes all the same.\n")
-                              .arg(game->emulator(), game->gameName());
-            return outcome;
-        }
-    } else {
-        source = std::make_unique<StatusFile>(fileName);
-    }
-    const StatusSave::Outcome saved = StatusSave::Save(*source, edits, options);
+    return options;
+}
 
+// This game's addresses in another game's memory may destroy its battery save.
+Outcome otherGameRefused(const LiveGame &game)
+{
+    Outcome outcome;
+    outcome.exitCode = Outcome::Refused;
+    outcome.err = QStringLiteral("quillborne: %1 runs \"%2\", which is not Super Mario Bros 3; nothing "
+                                 "was written. --force writes all the same.\n")
+                      .arg(game.emulator(), game.gameName());
+    return outcome;
+}
+
+// Why the save wrote nothing, in target's name; exit code 0 when it went on.
+Outcome refusalOf(const StatusSave::Outcome &saved, const Command &command, const QString &target)
+{
     Outcome outcome;
     for (const StatusSave::Expectation &found : saved.mismatch) {
         const Assignment &expected = *std::find_if(command.expects.begin(), command.expects.end(),
@@ -301,27 +294,53 @@ Outcome set(const Command &command, const QString &fileName)
                                      "written. --force writes all the same.\n")
                           .arg(saved.outsideCodes)
                           .arg(Status::codedFields())
-                          .arg(game ? source->target() : fileName);
+                          .arg(target);
     }
+    return outcome;
+}
+
+// The game may write a field again every frame, undoing the write.
+Outcome heldInGame(LiveGame &game)
+{
+    std::vector<const Status::Field *> lost;
+    try {
+        lost = game.notHeld();
+    } catch (const EStreamError &error) {
+        throw EReadError(QStringLiteral("The fields were written, but could not be read again: %1")
+                             .arg(FailureText(error.message())));
+    }
+    Outcome outcome;
+    if (!lost.empty()) {
+        outcome.exitCode = Outcome::Failed;
+        outcome.err = QStringLiteral("quillborne: %1 did not hold: the game wrote %2 again.\n")
+                          .arg(keysOf(lost), QLatin1String(lost.size() == 1 ? "it" : "them"));
+    }
+    return outcome;
+}
+
+Outcome set(const Command &command, const QString &fileName)
+{
+    std::vector<StatusSave::Edit> edits;
+    for (const Assignment &assignment : command.sets)
+        edits.push_back({assignment.field, assignment.byte, std::nullopt});
+    std::unique_ptr<StatusSource> source;
+    LiveGame *game = nullptr;
+    if (command.live) {
+        auto live = std::make_unique<LiveGame>(*command.live);
+        game = live.get();
+        source = std::move(live);
+        game->connectToGame();
+        if (!command.dryRun && !command.force && !game->namesThisGame())
+            return otherGameRefused(*game);
+    } else {
+        source = std::make_unique<StatusFile>(fileName);
+    }
+    const StatusSave::Outcome saved = StatusSave::Save(*source, edits, saveOptionsOf(command));
+    Outcome outcome = refusalOf(saved, command, game ? source->target() : fileName);
     if (outcome.exitCode != 0)
         return outcome;
-    if (!command.dryRun) {
-        // The game may write a field again every frame, undoing the write.
-        std::vector<const Status::Field *> lost;
-        try {
-            if (game)
-                lost = game->notHeld();
-        } catch (const EStreamError &error) {
-            throw EReadError(QStringLiteral("The fields were written, but could not be read again: %1")
-                                 .arg(FailureText(error.message())));
-        }
-        if (!lost.empty()) {
-            outcome.exitCode = Outcome::Failed;
-            outcome.err = QStringLiteral("quillborne: %1 did not hold: the game wrote %2 again.\n")
-                              .arg(keysOf(lost), QLatin1String(lost.size() == 1 ? "it" : "them"));
-        }
-        return outcome;
-    }
+    if (!command.dryRun)
+        return game ? heldInGame(*game) : outcome;
     for (const StatusSave::Change &change : saved.changes)
         outcome.out += QStringLiteral("%1: %2 -> %3\n")
                            .arg(Key(*change.field), Shown(*change.field, change.from), Shown(*change.field, change.to));
