@@ -497,6 +497,9 @@ void TestBackups::aCopyThatIsNotTheStatesIsRefused_data()
     QTest::newRow("missing") << QStringLiteral("#7 2026-01-01 00.00.00.000+0000.ss0") << QByteArray()
                              << QStringLiteral("there is no such file");
     QTest::newRow("the state itself") << QString() << QByteArray() << QStringLiteral("it is not one of the copies");
+    // A copy opened from the folder and saved: its own copies' names start as the state's do.
+    QTest::newRow("a copy of one of its copies") << QStringLiteral("copy of a copy") << QByteArray()
+                                                 << QStringLiteral("it is not one of the copies kept of");
 }
 
 void TestBackups::aCopyThatIsNotTheStatesIsRefused()
@@ -514,6 +517,11 @@ void TestBackups::aCopyThatIsNotTheStatesIsRefused()
         exampleState(namesake);
         saveLives(namesake.path(), 50);
         path = CopiesOf(namesake.path()).at(0).path;
+    } else if (copy == QLatin1String("copy of a copy")) {
+        const QString ownCopy = CopiesOf(fixture.path()).at(0).path;
+        saveLives(ownCopy, 50);
+        path = CopiesOf(ownCopy).at(0).path;
+        QCOMPARE(CopiesOf(fixture.path()).size(), std::size_t(1));
     } else if (!copy.isEmpty()) {
         path = m_folder + QLatin1Char('/') + copyPrefix(QFileInfo(fixture.path()).fileName(), fixture.path()) + copy;
         if (!content.isEmpty())
