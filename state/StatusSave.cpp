@@ -40,6 +40,8 @@ Outcome Save(StatusSource &file, const std::vector<Edit> &edits, const Options &
         // and the user did not set it: what the file holds now is newer.
         if (!IsByte(edit.value) || (edit.unlessChangedFrom && *edit.unlessChangedFrom != now))
             continue;
+        if (edit.unlessChangedFrom && file.changesWhileWritten())
+            continue;
         writes.push_back(&edit);
         if (now != edit.value)
             outcome.changes.push_back({edit.field, now, edit.value});
@@ -49,7 +51,7 @@ Outcome Save(StatusSource &file, const std::vector<Edit> &edits, const Options &
     if (options.backup && !outcome.changes.empty())
         file.keepBackup();
     // Every byte, changed or not, as a Save always has: the file ends up holding
-    // what the window shows.
+    // what the window shows. The running game writes only what the user set.
     QStringList written; // the changes already in the file
     try {
         for (const Edit *edit : writes) {

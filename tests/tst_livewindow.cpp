@@ -42,6 +42,8 @@ struct Machine
     bool answers = true;
     // What the game writes between the window's last look and the Save's check.
     std::function<void(Machine &)> beforeCheck;
+    // What the game writes between the Save's check and its writes.
+    std::function<void(Machine &)> beforeWrite;
     // A byte the game writes again every frame.
     std::optional<std::pair<int, char>> everyFrame;
     int readAlls = 0;
@@ -134,6 +136,8 @@ public:
     }
     void finish() override
     {
+        if (m->beforeWrite)
+            std::exchange(m->beforeWrite, {})(*m);
         if (m_writes.empty())
             return;
         exchange(false);
@@ -285,8 +289,11 @@ void TestLiveWindow::connectsFromTheSystemMenu()
 void TestLiveWindow::saveWritesWhatTheUserChanged_data()
 {
     QTest::addColumn<bool>("sameField"); // the game writes the coins the user set
-    QTest::newRow("the game changes other fields") << false;
-    QTest::newRow("the game changes the coins the user set too") << true;
+    QTest::addColumn<bool>("afterCheck"); // between the Save's check and its writes, else before the check
+    QTest::newRow("the game changes other fields") << false << false;
+    QTest::newRow("the game changes the coins the user set too") << true << false;
+    QTest::newRow("the game changes other fields after the check") << false << true;
+    QTest::newRow("the game changes the coins the user set after the check") << true << true;
 }
 
 // Between the window's last look and the Save, the game writes: what the user
@@ -294,6 +301,7 @@ void TestLiveWindow::saveWritesWhatTheUserChanged_data()
 void TestLiveWindow::saveWritesWhatTheUserChanged()
 {
     QFETCH(bool, sameField);
+    QFETCH(bool, afterCheck);
     LiveEditor editor;
     QVERIFY(QTest::qWaitForWindowActive(&editor.form));
     editor.connect();
@@ -303,7 +311,7 @@ void TestLiveWindow::saveWritesWhatTheUserChanged()
         editor.userType("txtCoins", QStringLiteral("12"));
 
     Machine expected = *editor.machine;
-    editor.machine->beforeCheck = [](Machine &machine) {
+    (afterCheck ? editor.machine->beforeWrite : editor.machine->beforeCheck) = [](Machine &machine) {
         machine.at(Item1) = 3; // Leaf
         machine.at(Coins) = 10;
         machine.at(Suit) = 6;
