@@ -225,6 +225,7 @@ private Q_SLOTS:
     void otherGameIsAskedAbout_data();
     void otherGameIsAskedAbout();
     void otherGameQuestionIsPlainAndSaysNoByDefault();
+    void gameLoadedWhileAskedIsAskedAbout();
     void loadGoesBackToFiles();
     void liveAtStartConnectsOnceShown();
     void commandPortEndToEnd();
@@ -498,6 +499,37 @@ void TestLiveWindow::otherGameIsAskedAbout()
         expected.at(Lives) = 77;
     QCOMPARE(editor.machine->ram, expected.ram);
     QCOMPARE(editor.machine->work, expected.work);
+}
+
+// The Yes was for the game asked about: another one loaded meanwhile, its bytes
+// no codes of this game either, is asked about again.
+void TestLiveWindow::gameLoadedWhileAskedIsAskedAbout()
+{
+    LiveEditor editor;
+    for (int address : {Suit, Card1, Card1 + 1, Card1 + 2})
+        editor.machine->at(address) = char(0xE0);
+    for (int i = 0; i < 28; ++i)
+        editor.machine->at(Item1 + i) = char(0xE0);
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.connect();
+    editor.userType("txtLives", QStringLiteral("77"));
+    const Machine before = *editor.machine;
+    QStringList asked;
+    TfrmSMB3::SetQuestionHook([&](const QString &question) {
+        asked << question;
+        if (asked.size() > 1)
+            return false;
+        editor.machine->game = QStringLiteral("Super Mario Bros. 3 (Europe)");
+        return true;
+    });
+    editor.save();
+
+    QCOMPARE(asked.size(), 2);
+    QVERIFY2(asked[1].startsWith(QStringLiteral("The game RetroArch runs, Super Mario Bros. 3 (Europe), does not look")),
+             qPrintable(asked[1]));
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(editor.machine->ram, before.ram);
+    QCOMPARE(editor.machine->work, before.work);
 }
 
 void TestLiveWindow::otherGameQuestionIsPlainAndSaysNoByDefault()
