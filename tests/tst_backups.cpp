@@ -17,6 +17,10 @@
 
 #include <ctime>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const Status::Field &lives()
@@ -69,8 +73,11 @@ QString copyPrefix(const QString &name, const QString &path)
 QMap<QString, QByteArray> contentsOf(const QString &folder)
 {
     QMap<QString, QByteArray> contents;
-    for (const QString &entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        contents[entry] = readAll(folder + QLatin1Char('/') + entry);
+    // A FIFO is named, not read: reading it would wait for a writer.
+    for (const QString &entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = folder + QLatin1Char('/') + entry;
+        contents[entry] = QFileInfo(path).isFile() ? readAll(path) : QByteArray("not a file");
+    }
     return contents;
 }
 
@@ -496,6 +503,11 @@ void TestBackups::aCopyThatIsNotTheStatesIsRefused_data()
                                     << QStringLiteral("it is a FCEUX save state, and ");
     QTest::newRow("missing") << QStringLiteral("#7 2026-01-01 00.00.00.000+0000.ss0") << QByteArray()
                              << QStringLiteral("there is no such file");
+#ifdef Q_OS_UNIX
+    // Opened as a plain file, it would wait for a writer forever.
+    QTest::newRow("a FIFO") << QStringLiteral("#7 2026-01-01 00.00.00.000+0000.ss0") << QByteArray("FIFO")
+                            << QStringLiteral("it is no save state that can be read");
+#endif
     QTest::newRow("the state itself") << QString() << QByteArray() << QStringLiteral("it is not one of the copies");
     // A copy opened from the folder and saved: its own copies' names start as the state's do.
     QTest::newRow("a copy of one of its copies") << QStringLiteral("copy of a copy") << QByteArray()
@@ -524,8 +536,13 @@ void TestBackups::aCopyThatIsNotTheStatesIsRefused()
         QCOMPARE(CopiesOf(fixture.path()).size(), std::size_t(1));
     } else if (!copy.isEmpty()) {
         path = m_folder + QLatin1Char('/') + copyPrefix(QFileInfo(fixture.path()).fileName(), fixture.path()) + copy;
-        if (!content.isEmpty())
+        if (content == "FIFO") {
+#ifdef Q_OS_UNIX
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+        } else if (!content.isEmpty()) {
             QVERIFY(writeFile(path, content));
+        }
     }
     const QMap<QString, QByteArray> copies = contentsOf(m_folder);
     try {
