@@ -2,6 +2,7 @@
 // The copy of a save state that a Save keeps before it changes the file.
 #include "Backups.h"
 #include "Copies.h"
+#include "CopiesFolder.h"
 #include "FceuxStates.h"
 #include "SaveStateFixture.h"
 #include "StatusFile.h"
@@ -140,20 +141,15 @@ private Q_SLOTS:
     void aCopyThatIsNotTheStatesIsRefused();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<CopiesFolder> m_home;
     QString m_folder;
 };
 
 void TestBackups::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-#ifdef Q_OS_WIN
-    QVERIFY(qputenv("LOCALAPPDATA", QDir::toNativeSeparators(m_home->path()).toUtf8()));
-    m_folder = m_home->path() + QStringLiteral("/Quillborne/backups");
-#else
-    QVERIFY(qputenv("XDG_STATE_HOME", QFile::encodeName(m_home->path())));
-    m_folder = m_home->path() + QStringLiteral("/quillborne/backups");
-#endif
+    m_home = std::make_unique<CopiesFolder>();
+    QVERIFY(m_home->set);
+    m_folder = m_home->path;
     QCOMPARE(BackupFolder(), m_folder);
 }
 
@@ -272,7 +268,7 @@ void TestBackups::noBackupKeepsNothing()
     fixture.write(compressedState());
     saveLives(fixture.path(), 9, false);
     QCOMPARE(copiesIn(m_folder), QStringList());
-    QCOMPARE(QDir(m_home->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(m_home->home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TestBackups::aFolderThatCannotBeWrittenStopsTheSave_data()
@@ -286,7 +282,7 @@ void TestBackups::aFolderThatCannotBeWrittenStopsTheSave_data()
 void TestBackups::aFolderThatCannotBeWrittenStopsTheSave()
 {
     QFETCH(QByteArray, state);
-    QVERIFY(QDir().mkpath(m_home->path() + QStringLiteral("/quillborne")));
+    QVERIFY(QDir().mkpath(m_home->home.path() + QStringLiteral("/quillborne")));
     {
         QFile blocker(m_folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
