@@ -139,6 +139,7 @@ private Q_SLOTS:
     void aCopyIsPutBack();
     void aCopyThatIsNotTheStatesIsRefused_data();
     void aCopyThatIsNotTheStatesIsRefused();
+    void aCopyChangedWhileReadIsRefused();
 
 private:
     std::unique_ptr<CopiesFolder> m_home;
@@ -554,6 +555,31 @@ void TestBackups::aCopyThatIsNotTheStatesIsRefused()
     QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QFileInfo(fixture.path()).fileName()});
     Q_UNUSED(state)
+}
+
+// Between the read as a state and the read of its bytes, another program writes
+// into the copy: what it holds then was never read as a state.
+void TestBackups::aCopyChangedWhileReadIsRefused()
+{
+    SaveStateFixture fixture;
+    exampleState(fixture);
+    saveLives(fixture.path(), 9);
+    const QByteArray saved = fixture.bytes();
+    const QString copy = CopiesOf(fixture.path()).at(0).path;
+    Copies::SetBetweenReads([&] { QVERIFY(writeFile(copy, "not a save state")); });
+    QString message;
+    try {
+        Copies::PutBack(copy, fixture.path());
+    } catch (const EWriteError &error) {
+        message = error.message();
+    }
+    Copies::SetBetweenReads({});
+    QCOMPARE(message, QStringLiteral("Cannot put back %1: it changed while it was read, so nothing was written")
+                          .arg(QDir::toNativeSeparators(copy)));
+    QCOMPARE(fixture.bytes(), saved);
+    QCOMPARE(contentsOf(m_folder).keys(), QStringList{QFileInfo(copy).fileName()});
+    QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(fixture.path()).fileName()});
 }
 
 QTEST_GUILESS_MAIN(TestBackups)
