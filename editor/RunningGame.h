@@ -22,6 +22,7 @@ public:
     virtual std::vector<int> readAll() = 0;
     // The fields the last write set that the game has written again since.
     virtual std::vector<const Status::Field *> notHeld() = 0;
+    bool changesWhileWritten() const override { return true; }
 };
 
 // Any game of LiveGame's make, seen through RunningGame.

@@ -459,10 +459,14 @@ void TfrmSMB3::savePass(const std::function<StatusSource *()> &open, const std::
     // written only once the user has said so.
     StatusSave::Options options;
     options.refuseForeignStatus = true;
+    QString askedAbout; // what the user said to write into anyway
     for (;;) {
         StatusSource *source = open();
         if (!source)
             return;
+        // The Yes was for that one: another game loaded meanwhile is asked about anew.
+        if (source->target() != askedAbout)
+            options.refuseForeignStatus = true;
         const StatusSave::Outcome outcome = StatusSave::Save(*source, edits, options);
         if (!outcome.refused) {
             readBack();
@@ -470,6 +474,7 @@ void TfrmSMB3::savePass(const std::function<StatusSource *()> &open, const std::
         }
         if (!options.refuseForeignStatus || !writeForeignAnyway(*source, outcome.outsideCodes))
             return;
+        askedAbout = source->target();
         options.refuseForeignStatus = false;
     }
 }

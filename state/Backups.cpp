@@ -60,6 +60,18 @@ const QRegularExpression &copyTail()
     return tail;
 }
 
+// Whether name, after the prefix, is one of the state's copies: the tail and the
+// extension, or nothing (named in UTC). A copy saved as a state has copies whose
+// names start the same way, and they are not this state's.
+bool namesCopy(const QString &name, qsizetype prefix, const QString &extension)
+{
+    const QRegularExpressionMatch match = copyTail().match(name.mid(prefix));
+    if (!match.hasMatch())
+        return false;
+    const QString rest = name.mid(prefix + match.capturedEnd());
+    return rest.isEmpty() || rest == extension;
+}
+
 KeptCopy copyNamed(const QString &folder, const QString &name, qsizetype prefix)
 {
     KeptCopy copy;
@@ -183,9 +195,9 @@ std::vector<KeptCopy> Backup::copies() const
     // Names are matched literally: a state's name may hold wildcard characters.
     // A long name was shortened less while the copies' names were shorter.
     for (const QString &entry : QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (entry.startsWith(m_prefix))
+        if (entry.startsWith(m_prefix) && namesCopy(entry, m_prefix.size(), m_extension))
             kept.push_back(copyNamed(m_folder, entry, m_prefix.size()));
-        else if (entry.startsWith(m_olderPrefix))
+        else if (entry.startsWith(m_olderPrefix) && namesCopy(entry, m_olderPrefix.size(), m_extension))
             kept.push_back(copyNamed(m_folder, entry, m_olderPrefix.size()));
     }
     std::sort(kept.begin(), kept.end(), [](const KeptCopy &a, const KeptCopy &b) {

@@ -14,6 +14,21 @@
 
 namespace Copies {
 
+namespace {
+
+std::function<void()> &betweenReads()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void SetBetweenReads(std::function<void()> hook)
+{
+    betweenReads() = std::move(hook);
+}
+
 std::vector<Listed> List(const QString &fileName)
 {
     std::vector<Listed> listed;
@@ -61,14 +76,9 @@ QString PutBack(const QString &copy, const QString &fileName)
         throw refuse(QStringLiteral("it is not one of the copies kept of %1 in %2")
                          .arg(QDir::toNativeSeparators(fileName), QDir::toNativeSeparators(BackupFolder())));
 
-    QFile file(wanted);
-    if (!file.open(QIODevice::ReadOnly))
-        throw refuse(file.errorString());
-    const QByteArray content = file.read(MaxStateSize + 1);
-    file.close();
-    if (content.size() > MaxStateSize)
-        throw refuse(QStringLiteral("larger than %1 MiB").arg(MaxStateSize / (1024 * 1024)));
-    // Read as a state, whole, as a Load would read it.
+    // Read as a state, whole, as a Load would read it, first: the program's own
+    // reading refuses a FIFO or a device, which a plain open would wait on.
+    const FileLook seen = LookAt(wanted);
     StatusFile asState(wanted);
     try {
         for (const Status::Field &field : Status::fields())
@@ -76,6 +86,21 @@ QString PutBack(const QString &copy, const QString &fileName)
     } catch (const std::exception &error) {
         throw refuse(QStringLiteral("it is no save state that can be read (%1)").arg(QString::fromUtf8(error.what())));
     }
+    if (!QFileInfo(wanted).isFile())
+        throw refuse(QStringLiteral("it is no file"));
+    QFile file(wanted);
+    if (!file.open(QIODevice::ReadOnly))
+        throw refuse(file.errorString());
+    if (betweenReads())
+        betweenReads()();
+    const QByteArray content = file.read(MaxStateSize + 1);
+    file.close();
+    if (content.size() > MaxStateSize)
+        throw refuse(QStringLiteral("larger than %1 MiB").arg(MaxStateSize / (1024 * 1024)));
+    // The bytes put back are those read as a state only if the file stayed as it was.
+    const FileLook after = LookAt(wanted);
+    if (after != seen || after.size != content.size())
+        throw refuse(QStringLiteral("it changed while it was read"));
     StatusFile state(fileName);
     state.recognise();
     if (state.saveFormat() != asState.saveFormat())

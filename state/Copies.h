@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -34,5 +35,9 @@ QString Shown(const QDateTime &kept);
 // state of its format. Returns where the state as it was went; empty where it
 // already held the copy and nothing was written. Throws EStreamError.
 QString PutBack(const QString &copy, const QString &fileName);
+
+// Tests run hook between PutBack's reading of the copy as a state and its reading
+// of the copy's bytes; an empty function takes it away.
+void SetBetweenReads(std::function<void()> hook);
 
 } // namespace Copies

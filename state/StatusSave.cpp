@@ -31,7 +31,7 @@ bool refused(Outcome &outcome, const Options &options)
 }
 
 // The edits to write, with the changes among them noted in outcome.
-std::vector<const Edit *> writesOf(const std::vector<Edit> &edits, Outcome &outcome)
+std::vector<const Edit *> writesOf(const StatusSource &file, const std::vector<Edit> &edits, Outcome &outcome)
 {
     std::vector<const Edit *> writes;
     for (const Edit &edit : edits) {
@@ -39,6 +39,10 @@ std::vector<const Edit *> writesOf(const std::vector<Edit> &edits, Outcome &outc
         // Another program (the emulator) wrote this byte since the user saw it,
         // and the user did not set it: what the file holds now is newer.
         if (!IsByte(edit.value) || (edit.unlessChangedFrom && *edit.unlessChangedFrom != now))
+            continue;
+        // The running game may write it between the check and the write: only
+        // what the user set goes in.
+        if (edit.unlessChangedFrom && file.changesWhileWritten())
             continue;
         writes.push_back(&edit);
         if (now != edit.value)
@@ -48,7 +52,7 @@ std::vector<const Edit *> writesOf(const std::vector<Edit> &edits, Outcome &outc
 }
 
 // Every byte, changed or not, as a Save always has: the file ends up holding what
-// the window shows.
+// the window shows. The running game writes only what the user set.
 void writeAll(StatusSource &file, const std::vector<const Edit *> &writes, const Outcome &outcome)
 {
     QStringList written; // the changes already in the file
@@ -85,7 +89,7 @@ Outcome Save(StatusSource &file, const std::vector<Edit> &edits, const Options &
     outcome.found = file.checkWritable(all, options.backup && !options.dryRun);
     if (refused(outcome, options))
         return outcome;
-    const std::vector<const Edit *> writes = writesOf(edits, outcome);
+    const std::vector<const Edit *> writes = writesOf(file, edits, outcome);
     if (options.dryRun)
         return outcome;
     if (options.backup && !outcome.changes.empty())

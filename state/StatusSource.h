@@ -36,6 +36,10 @@ public:
     virtual QString backupPath() const = 0;
     // Whether each write() changes the target at once, rather than finish().
     virtual bool writesInPlace() const = 0;
+    // Whether the target may change between the check and the writes, as a
+    // running game does every frame: then a byte the user did not set is not
+    // written, lest it undo what the game wrote meanwhile.
+    virtual bool changesWhileWritten() const { return false; }
 
     // Values outside 0-255 are skipped.
     virtual void write(const Status::Field &field, int value) = 0;

@@ -2,6 +2,7 @@
 // The copy of a save state that a Save keeps before it changes the file.
 #include "Backups.h"
 #include "Copies.h"
+#include "CopiesFolder.h"
 #include "FceuxStates.h"
 #include "SaveStateFixture.h"
 #include "StatusFile.h"
@@ -16,6 +17,10 @@
 #include <QTest>
 
 #include <ctime>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -69,8 +74,11 @@ QString copyPrefix(const QString &name, const QString &path)
 QMap<QString, QByteArray> contentsOf(const QString &folder)
 {
     QMap<QString, QByteArray> contents;
-    for (const QString &entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
-        contents[entry] = readAll(folder + QLatin1Char('/') + entry);
+    // A FIFO is named, not read: reading it would wait for a writer.
+    for (const QString &entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = folder + QLatin1Char('/') + entry;
+        contents[entry] = QFileInfo(path).isFile() ? readAll(path) : QByteArray("not a file");
+    }
     return contents;
 }
 
@@ -131,22 +139,18 @@ private Q_SLOTS:
     void aCopyIsPutBack();
     void aCopyThatIsNotTheStatesIsRefused_data();
     void aCopyThatIsNotTheStatesIsRefused();
+    void aCopyChangedWhileReadIsRefused();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<CopiesFolder> m_home;
     QString m_folder;
 };
 
 void TestBackups::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-#ifdef Q_OS_WIN
-    QVERIFY(qputenv("LOCALAPPDATA", QDir::toNativeSeparators(m_home->path()).toUtf8()));
-    m_folder = m_home->path() + QStringLiteral("/Quillborne/backups");
-#else
-    QVERIFY(qputenv("XDG_STATE_HOME", QFile::encodeName(m_home->path())));
-    m_folder = m_home->path() + QStringLiteral("/quillborne/backups");
-#endif
+    m_home = std::make_unique<CopiesFolder>();
+    QVERIFY(m_home->set);
+    m_folder = m_home->path;
     QCOMPARE(BackupFolder(), m_folder);
 }
 
@@ -265,7 +269,7 @@ void TestBackups::noBackupKeepsNothing()
     fixture.write(compressedState());
     saveLives(fixture.path(), 9, false);
     QCOMPARE(copiesIn(m_folder), QStringList());
-    QCOMPARE(QDir(m_home->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    QCOMPARE(QDir(m_home->home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void TestBackups::aFolderThatCannotBeWrittenStopsTheSave_data()
@@ -279,7 +283,7 @@ void TestBackups::aFolderThatCannotBeWrittenStopsTheSave_data()
 void TestBackups::aFolderThatCannotBeWrittenStopsTheSave()
 {
     QFETCH(QByteArray, state);
-    QVERIFY(QDir().mkpath(m_home->path() + QStringLiteral("/quillborne")));
+    QVERIFY(QDir().mkpath(m_home->home.path() + QStringLiteral("/quillborne")));
     {
         QFile blocker(m_folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -496,7 +500,15 @@ void TestBackups::aCopyThatIsNotTheStatesIsRefused_data()
                                     << QStringLiteral("it is a FCEUX save state, and ");
     QTest::newRow("missing") << QStringLiteral("#7 2026-01-01 00.00.00.000+0000.ss0") << QByteArray()
                              << QStringLiteral("there is no such file");
+#ifdef Q_OS_UNIX
+    // Opened as a plain file, it would wait for a writer forever.
+    QTest::newRow("a FIFO") << QStringLiteral("#7 2026-01-01 00.00.00.000+0000.ss0") << QByteArray("FIFO")
+                            << QStringLiteral("it is no save state that can be read");
+#endif
     QTest::newRow("the state itself") << QString() << QByteArray() << QStringLiteral("it is not one of the copies");
+    // A copy opened from the folder and saved: its own copies' names start as the state's do.
+    QTest::newRow("a copy of one of its copies") << QStringLiteral("copy of a copy") << QByteArray()
+                                                 << QStringLiteral("it is not one of the copies kept of");
 }
 
 void TestBackups::aCopyThatIsNotTheStatesIsRefused()
@@ -514,10 +526,20 @@ void TestBackups::aCopyThatIsNotTheStatesIsRefused()
         exampleState(namesake);
         saveLives(namesake.path(), 50);
         path = CopiesOf(namesake.path()).at(0).path;
+    } else if (copy == QLatin1String("copy of a copy")) {
+        const QString ownCopy = CopiesOf(fixture.path()).at(0).path;
+        saveLives(ownCopy, 50);
+        path = CopiesOf(ownCopy).at(0).path;
+        QCOMPARE(CopiesOf(fixture.path()).size(), std::size_t(1));
     } else if (!copy.isEmpty()) {
         path = m_folder + QLatin1Char('/') + copyPrefix(QFileInfo(fixture.path()).fileName(), fixture.path()) + copy;
-        if (!content.isEmpty())
+        if (content == "FIFO") {
+#ifdef Q_OS_UNIX
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+        } else if (!content.isEmpty()) {
             QVERIFY(writeFile(path, content));
+        }
     }
     const QMap<QString, QByteArray> copies = contentsOf(m_folder);
     try {
@@ -533,6 +555,31 @@ void TestBackups::aCopyThatIsNotTheStatesIsRefused()
     QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QFileInfo(fixture.path()).fileName()});
     Q_UNUSED(state)
+}
+
+// Between the read as a state and the read of its bytes, another program writes
+// into the copy: what it holds then was never read as a state.
+void TestBackups::aCopyChangedWhileReadIsRefused()
+{
+    SaveStateFixture fixture;
+    exampleState(fixture);
+    saveLives(fixture.path(), 9);
+    const QByteArray saved = fixture.bytes();
+    const QString copy = CopiesOf(fixture.path()).at(0).path;
+    Copies::SetBetweenReads([&] { QVERIFY(writeFile(copy, "not a save state")); });
+    QString message;
+    try {
+        Copies::PutBack(copy, fixture.path());
+    } catch (const EWriteError &error) {
+        message = error.message();
+    }
+    Copies::SetBetweenReads({});
+    QCOMPARE(message, QStringLiteral("Cannot put back %1: it changed while it was read, so nothing was written")
+                          .arg(QDir::toNativeSeparators(copy)));
+    QCOMPARE(fixture.bytes(), saved);
+    QCOMPARE(contentsOf(m_folder).keys(), QStringList{QFileInfo(copy).fileName()});
+    QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(fixture.path()).fileName()});
 }
 
 QTEST_GUILESS_MAIN(TestBackups)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The copies of the loaded state from the title bar's system menu: listed,
 // put back, their folder shown; and where Save's tooltip says the last one went.
+#include "CopiesFolder.h"
 #include "CopiesWindow.h"
 #include "EditorFixture.h"
 #include "GradientCaption.h"
@@ -53,21 +54,16 @@ private:
     void loadAndSaveTwice(Editor &editor, SaveStateFixture &fixture);
     QAction *copiesEntry(Editor &editor) const;
 
-    std::unique_ptr<QTemporaryDir> m_home;
+    std::unique_ptr<CopiesFolder> m_home;
     QString m_folder; // the copies'
     QByteArray m_state;
 };
 
 void TestCopiesWindow::init()
 {
-    m_home = std::make_unique<QTemporaryDir>();
-#ifdef Q_OS_WIN
-    QVERIFY(qputenv("LOCALAPPDATA", QDir::toNativeSeparators(m_home->path()).toUtf8()));
-    m_folder = m_home->path() + QStringLiteral("/Quillborne/backups");
-#else
-    QVERIFY(qputenv("XDG_STATE_HOME", QFile::encodeName(m_home->path())));
-    m_folder = m_home->path() + QStringLiteral("/quillborne/backups");
-#endif
+    m_home = std::make_unique<CopiesFolder>();
+    QVERIFY(m_home->set);
+    m_folder = m_home->path;
 }
 
 void TestCopiesWindow::cleanup()

@@ -42,6 +42,8 @@ struct Machine
     bool answers = true;
     // What the game writes between the window's last look and the Save's check.
     std::function<void(Machine &)> beforeCheck;
+    // What the game writes between the Save's check and its writes.
+    std::function<void(Machine &)> beforeWrite;
     // A byte the game writes again every frame.
     std::optional<std::pair<int, char>> everyFrame;
     int readAlls = 0;
@@ -134,6 +136,8 @@ public:
     }
     void finish() override
     {
+        if (m->beforeWrite)
+            std::exchange(m->beforeWrite, {})(*m);
         if (m_writes.empty())
             return;
         exchange(false);
@@ -221,6 +225,7 @@ private Q_SLOTS:
     void otherGameIsAskedAbout_data();
     void otherGameIsAskedAbout();
     void otherGameQuestionIsPlainAndSaysNoByDefault();
+    void gameLoadedWhileAskedIsAskedAbout();
     void loadGoesBackToFiles();
     void liveAtStartConnectsOnceShown();
     void commandPortEndToEnd();
@@ -285,8 +290,11 @@ void TestLiveWindow::connectsFromTheSystemMenu()
 void TestLiveWindow::saveWritesWhatTheUserChanged_data()
 {
     QTest::addColumn<bool>("sameField"); // the game writes the coins the user set
-    QTest::newRow("the game changes other fields") << false;
-    QTest::newRow("the game changes the coins the user set too") << true;
+    QTest::addColumn<bool>("afterCheck"); // between the Save's check and its writes, else before the check
+    QTest::newRow("the game changes other fields") << false << false;
+    QTest::newRow("the game changes the coins the user set too") << true << false;
+    QTest::newRow("the game changes other fields after the check") << false << true;
+    QTest::newRow("the game changes the coins the user set after the check") << true << true;
 }
 
 // Between the window's last look and the Save, the game writes: what the user
@@ -294,6 +302,7 @@ void TestLiveWindow::saveWritesWhatTheUserChanged_data()
 void TestLiveWindow::saveWritesWhatTheUserChanged()
 {
     QFETCH(bool, sameField);
+    QFETCH(bool, afterCheck);
     LiveEditor editor;
     QVERIFY(QTest::qWaitForWindowActive(&editor.form));
     editor.connect();
@@ -303,7 +312,7 @@ void TestLiveWindow::saveWritesWhatTheUserChanged()
         editor.userType("txtCoins", QStringLiteral("12"));
 
     Machine expected = *editor.machine;
-    editor.machine->beforeCheck = [](Machine &machine) {
+    (afterCheck ? editor.machine->beforeWrite : editor.machine->beforeCheck) = [](Machine &machine) {
         machine.at(Item1) = 3; // Leaf
         machine.at(Coins) = 10;
         machine.at(Suit) = 6;
@@ -490,6 +499,37 @@ void TestLiveWindow::otherGameIsAskedAbout()
         expected.at(Lives) = 77;
     QCOMPARE(editor.machine->ram, expected.ram);
     QCOMPARE(editor.machine->work, expected.work);
+}
+
+// The Yes was for the game asked about: another one loaded meanwhile, its bytes
+// no codes of this game either, is asked about again.
+void TestLiveWindow::gameLoadedWhileAskedIsAskedAbout()
+{
+    LiveEditor editor;
+    for (int address : {Suit, Card1, Card1 + 1, Card1 + 2})
+        editor.machine->at(address) = char(0xE0);
+    for (int i = 0; i < 28; ++i)
+        editor.machine->at(Item1 + i) = char(0xE0);
+    QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+    editor.connect();
+    editor.userType("txtLives", QStringLiteral("77"));
+    const Machine before = *editor.machine;
+    QStringList asked;
+    TfrmSMB3::SetQuestionHook([&](const QString &question) {
+        asked << question;
+        if (asked.size() > 1)
+            return false;
+        editor.machine->game = QStringLiteral("Super Mario Bros. 3 (Europe)");
+        return true;
+    });
+    editor.save();
+
+    QCOMPARE(asked.size(), 2);
+    QVERIFY2(asked[1].startsWith(QStringLiteral("The game RetroArch runs, Super Mario Bros. 3 (Europe), does not look")),
+             qPrintable(asked[1]));
+    QCOMPARE(editor.errors, QStringList());
+    QCOMPARE(editor.machine->ram, before.ram);
+    QCOMPARE(editor.machine->work, before.work);
 }
 
 void TestLiveWindow::otherGameQuestionIsPlainAndSaysNoByDefault()

@@ -68,6 +68,7 @@ public:
     void keepBackup() override {}
     QString backupPath() const override { return QString(); }
     bool writesInPlace() const override { return false; }
+    bool changesWhileWritten() const override { return true; }
     void write(const Status::Field &field, int value) override;
     // Sends what write() collected in one datagram, never as one run across
     // $7D9F-$7DA1, which belong to no field, and checks every reply.

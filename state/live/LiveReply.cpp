@@ -79,6 +79,19 @@ void checkRefusal(const QString &what, int address, const QByteArray &rest, cons
                                           .arg(shownAddress(address), quoted(reason)));
 }
 
+// What follows the echo of a memory command at address, without its line end;
+// throws for a reply of another shape, or a refusal.
+QByteArray afterEcho(const QByteArray &verb, const QString &what, int address, const QByteArray &reply)
+{
+    checkLength(what, reply);
+    const QByteArray echo = verb + ' ' + hex(address);
+    if (!reply.startsWith(echo))
+        malformed(what, reply);
+    const QByteArray rest = line(reply.mid(echo.size()));
+    checkRefusal(what, address, rest, reply);
+    return rest;
+}
+
 } // namespace
 
 Error::Error(Kind kind, const QString &why)
@@ -180,12 +193,7 @@ Status parseStatus(const QByteArray &reply)
 QByteArray parseRead(const QByteArray &reply, int address, int count)
 {
     const QString what = QStringLiteral("a read at %1").arg(shownAddress(address));
-    checkLength(what, reply);
-    const QByteArray echo = readVerb + ' ' + hex(address);
-    if (!reply.startsWith(echo))
-        malformed(what, reply);
-    const QByteArray rest = line(reply.mid(echo.size()));
-    checkRefusal(what, address, rest, reply);
+    const QByteArray rest = afterEcho(readVerb, what, address, reply);
     if (rest.size() % 3 != 0)
         malformed(what, reply);
     QByteArray bytes;
@@ -206,12 +214,7 @@ QByteArray parseRead(const QByteArray &reply, int address, int count)
 int parseWrite(const QByteArray &reply, int address)
 {
     const QString what = QStringLiteral("a write at %1").arg(shownAddress(address));
-    checkLength(what, reply);
-    const QByteArray echo = writeVerb + ' ' + hex(address);
-    if (!reply.startsWith(echo))
-        malformed(what, reply);
-    const QByteArray rest = line(reply.mid(echo.size()));
-    checkRefusal(what, address, rest, reply);
+    const QByteArray rest = afterEcho(writeVerb, what, address, reply);
     if (rest.size() < 2 || rest.size() > 4 || rest[0] != ' ')
         malformed(what, reply);
     int count = 0;
