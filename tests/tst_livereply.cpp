@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The reading of RetroArch's network-command replies: exact syntax, the echoed
 // address, the byte count, and the refusals in the player's words.
+#include "LiveConnection.h"
 #include "LiveGame.h"
 #include "LiveReply.h"
+#include "StreamErrors.h"
 
 #include <QTest>
 
@@ -248,6 +250,34 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, names);
         QCOMPARE(LiveGame::namesGame(name), names);
+    }
+
+    // A name is looked up once per game: a lookup blocks, and the window
+    // retries a game that does not answer every few seconds.
+    void aHostNotFoundIsLookedUpOnce()
+    {
+        int lookUps = 0;
+        LiveConnection::SetLookUp([&lookUps](const QString &) {
+            ++lookUps;
+            QHostInfo info;
+            info.setError(QHostInfo::HostNotFound);
+            info.setErrorString(QStringLiteral("Host not found"));
+            return info;
+        });
+        LiveAddress address;
+        address.host = QStringLiteral("handheld.invalid");
+        address.named = true;
+        LiveGame game(address);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            try {
+                game.connectToGame();
+                QFAIL("a host that cannot be found was connected to");
+            } catch (const EReadError &error) {
+                QCOMPARE(error.message(), QStringLiteral("Cannot find the host handheld.invalid: Host not found"));
+            }
+        }
+        LiveConnection::SetLookUp({});
+        QCOMPARE(lookUps, 1);
     }
 };
 

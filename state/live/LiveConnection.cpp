@@ -10,13 +10,20 @@
 #include <QNetworkDatagram>
 
 namespace {
+LiveConnection::LookUp lookUpHook;
+}
 
-QHostAddress resolved(const LiveAddress &address)
+void LiveConnection::SetLookUp(LookUp lookUp)
+{
+    lookUpHook = std::move(lookUp);
+}
+
+QHostAddress LiveConnection::lookUp(const LiveAddress &address)
 {
     QHostAddress peer;
     if (peer.setAddress(address.host))
         return peer;
-    const QHostInfo info = QHostInfo::fromName(address.host);
+    const QHostInfo info = lookUpHook ? lookUpHook(address.host) : QHostInfo::fromName(address.host);
     for (const QHostAddress &found : info.addresses()) {
         if (found.protocol() == QAbstractSocket::IPv4Protocol)
             return found;
@@ -25,6 +32,8 @@ QHostAddress resolved(const LiveAddress &address)
         return info.addresses().constFirst();
     throw EReadError(QStringLiteral("Cannot find the host %1: %2").arg(address.host, info.errorString()));
 }
+
+namespace {
 
 // The local address a datagram to peer leaves from: the system picks it when an
 // unbound socket is connected.
@@ -39,8 +48,8 @@ QHostAddress reaching(const QHostAddress &peer, quint16 port)
 
 } // namespace
 
-LiveConnection::LiveConnection(const LiveAddress &address)
-    : m_peer(resolved(address))
+LiveConnection::LiveConnection(const LiveAddress &address, const QHostAddress &peer)
+    : m_peer(peer)
     , m_port(address.port)
 {
     QHostAddress local;

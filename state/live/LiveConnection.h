@@ -3,9 +3,11 @@
 
 #include <QByteArray>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QString>
 #include <QUdpSocket>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -21,8 +23,15 @@ public:
     // frame, RetroArch at once, even while paused.
     static constexpr int TimeoutMs = 250;
 
-    // Throws EReadError when the host cannot be found or the socket not set up.
-    explicit LiveConnection(const LiveAddress &address);
+    // The address of the host address names, looked up (which blocks) where it
+    // is a name. Throws EReadError when the host cannot be found.
+    static QHostAddress lookUp(const LiveAddress &address);
+    // For the tests: what stands in for QHostInfo::fromName; empty for it.
+    using LookUp = std::function<QHostInfo(const QString &name)>;
+    static void SetLookUp(LookUp lookUp);
+
+    // To peer, lookUp(address). Throws EReadError when the socket cannot be set up.
+    LiveConnection(const LiveAddress &address, const QHostAddress &peer);
 
     // Sends the requests in one datagram, one per line, and waits for a reply to
     // each: a datagram that answers it (LiveReply::answers), each line getting a

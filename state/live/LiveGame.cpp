@@ -112,8 +112,19 @@ std::vector<QByteArray> LiveGame::exchange(const std::vector<QByteArray> &reques
             throw EWriteError(message);
         throw EReadError(message);
     };
-    if (!m_connection)
-        m_connection = std::make_unique<LiveConnection>(m_address);
+    if (!m_connection) {
+        if (!m_lookUpFailure.isEmpty())
+            return fail(m_lookUpFailure);
+        if (!m_peer) {
+            try {
+                m_peer = LiveConnection::lookUp(m_address);
+            } catch (const EStreamError &error) {
+                m_lookUpFailure = error.message();
+                return fail(m_lookUpFailure);
+            }
+        }
+        m_connection = std::make_unique<LiveConnection>(m_address, *m_peer);
+    }
     const std::optional<std::vector<QByteArray>> replies = m_connection->exchange(requests);
     if (replies)
         return *replies;

@@ -4,6 +4,7 @@
 #include "StatusSource.h"
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QString>
 
 #include <memory>
@@ -87,6 +88,10 @@ private:
 
     std::unique_ptr<LiveConnection> m_connection;
     LiveAddress m_address;
+    // The host looked up once, or why it could not be found: a lookup blocks,
+    // and a window retrying would block again on every try.
+    std::optional<QHostAddress> m_peer;
+    QString m_lookUpFailure;
     QString m_emulator;
     QString m_game;
     QString m_connectedGame; // as connectToGame() found it
