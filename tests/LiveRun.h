@@ -127,6 +127,27 @@ private:
     quint16 m_port;
 };
 
+// Until the byte at address reads value, at most timeoutMs.
+inline bool waitForByte(LiveClient &client, int address, char value, int timeoutMs = 5000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        if (client.read(address, 1) == QByteArray(1, value))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// Until the test cartridge has done its start, which ends with the last item
+// ($7D9B), and only loops since: its $0000-$01FF hold still from then on. A loaded
+// machine may give it a few seconds.
+inline bool cartridgeStarted(LiveClient &client)
+{
+    return waitForByte(client, 0x7D9B, 13, 15000);
+}
+
 // An emulator run by a script of tests/emulators/ until stop() or the end of the
 // test; its messages are kept for a failure's report.
 class LiveEmulator
@@ -143,7 +164,8 @@ public:
     LiveEmulator &operator=(const LiveEmulator &) = delete;
 
     // Until it answers VERSION steadily, at most 30 s: RetroArch answers before its
-    // game runs and may stall a moment as it starts it, longer than a client waits.
+    // game runs and may stall a moment as it starts it, longer than a client waits;
+    // then, for the test cartridge, until its start is done.
     bool waitUntilAnswering()
     {
         LiveClient client(m_port);
@@ -155,7 +177,7 @@ public:
                 return false;
             quick = client.ask("VERSION", quick > 0 ? 100 : 250).isEmpty() ? 0 : quick + 1;
             if (quick == 30)
-                return true;
+                return !m_runsCartridge || cartridgeStarted(client);
         }
         return false;
     }
@@ -180,11 +202,14 @@ public:
         return m_said;
     }
     quint16 port() const { return m_port; }
+    // It runs the test cartridge, whose start waitUntilAnswering() waits for too.
+    void runsCartridge() { m_runsCartridge = true; }
 
 private:
     QProcess m_process;
     QByteArray m_said;
     quint16 m_port;
+    bool m_runsCartridge = false;
 };
 
 inline const QString kGame = QStringLiteral("Super Mario Bros. 3 (test)");
@@ -254,19 +279,6 @@ inline QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Until the byte at address reads value, at most 5 s.
-inline bool waitForByte(LiveClient &client, int address, char value)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 5000) {
-        if (client.read(address, 1) == QByteArray(1, value))
-            return true;
-        QThread::msleep(10);
-    }
-    return false;
-}
-
 // The emulators the live tests run, each in a folder of its own under a
 // temporary one, with the memory images they run.
 class LiveEmulators
@@ -302,13 +314,14 @@ public:
             QFile::copy(QStringLiteral(QUILLBORNE_TEST_CARTRIDGE), rom);
             run.reset(new LiveEmulator(QStringLiteral("live-retroarch.sh"), {QStringLiteral("nestopia"), rom, portText},
                                        port));
-        } else if (emulator == QLatin1String("FCEUX"))
+        } else if (emulator == QLatin1String("FCEUX")) {
             run.reset(new LiveEmulator(QStringLiteral("live-fceux.sh"),
                                        QStringList{bridge, QStringLiteral(QUILLBORNE_TEST_CARTRIDGE), name, folder} +
                                            (more.contains(QStringLiteral("default-port")) ? QStringList()
                                                                                          : QStringList{portText}),
                                        more.contains(QStringLiteral("default-port")) ? 55355 : port));
-        else // the stand-in takes the ROM's name apart from its memories
+            run->runsCartridge();
+        } else // the stand-in takes the ROM's name apart from its memories
             run.reset(new LiveEmulator(QStringLiteral("live-mesen2.sh"),
                                        QStringList{bridge, image(kGame), name, folder, portText} + more, port));
         return run;
