@@ -41,6 +41,35 @@ inline quint16 freePort()
     return probe.localPort();
 }
 
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The local addresses of the UDP sockets bound to port, as /proc/net/udp and
+// udp6 list them ("0100007F" is 127.0.0.1).
+inline QStringList boundAddresses(quint16 port)
+{
+    QStringList addresses;
+    const QString suffix = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        const QList<QByteArray> lines = readFile(QString::fromLatin1(table)).split('\n');
+        for (const QByteArray &line : lines) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 2 && fields[1].endsWith(suffix.toLatin1()))
+                addresses << QString::fromLatin1(fields[1].chopped(suffix.size()));
+        }
+    }
+    return addresses;
+}
+
 // Sends datagrams to 127.0.0.1:port from the loopback and collects the replies.
 class LiveClient
 {
@@ -193,6 +222,12 @@ public:
             }
         }
         m_said += m_process.readAll();
+        // A process killed lets go of its socket a moment later: the next
+        // emulator may want the port.
+        QElapsedTimer waited;
+        waited.start();
+        while (!boundAddresses(m_port).isEmpty() && waited.elapsed() < 10000)
+            QThread::msleep(20);
         return m_said;
     }
 
@@ -267,17 +302,6 @@ inline QByteArray difference(const QByteArray &actual, const QByteArray &expecte
 #define COMPARE_MEMORIES(actual, expected)                                                           \
     QVERIFY2((actual) == (expected), difference((actual), (expected)).constData())
 
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // The emulators the live tests run, each in a folder of its own under a
 // temporary one, with the memory images they run.

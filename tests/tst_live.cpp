@@ -17,23 +17,6 @@
 
 namespace {
 
-// The local addresses of the UDP sockets bound to port, as /proc/net/udp and
-// udp6 list them ("0100007F" is 127.0.0.1).
-QStringList boundAddresses(quint16 port)
-{
-    QStringList addresses;
-    const QString suffix = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
-        const QList<QByteArray> lines = readFile(QString::fromLatin1(table)).split('\n');
-        for (const QByteArray &line : lines) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() > 2 && fields[1].endsWith(suffix.toLatin1()))
-                addresses << QString::fromLatin1(fields[1].chopped(suffix.size()));
-        }
-    }
-    return addresses;
-}
-
 // What --print shows of the cartridge's status (cartridgeMemories()).
 QByteArray cartridgePrinted()
 {

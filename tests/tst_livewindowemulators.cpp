@@ -36,6 +36,14 @@ QString item(int code)
 
 } // namespace
 
+// With what the emulator and the bridge said, for a failure's message.
+#define VERIFY_ANSWERING_SAYING(run, emulator)                                                       \
+    do {                                                                                             \
+        if (!(run)->waitUntilAnswering())                                                            \
+            QFAIL(((run)->stop() + readFile(m_emulators.folder(emulator) + QStringLiteral("/printed")))   \
+                      .constData());                                                                 \
+    } while (false)
+
 class TestLiveWindowEmulators : public QObject
 {
     Q_OBJECT
@@ -117,7 +125,7 @@ private Q_SLOTS:
         QFETCH(QString, emulator);
         QFETCH(bool, rewritesSuit);
         const auto run = m_emulators.start(emulator, kGame, {}, port());
-        VERIFY_ANSWERING(run);
+        VERIFY_ANSWERING_SAYING(run, emulator);
         LiveClient client(run->port());
         QByteArray expected = startingMemories(emulator);
         QVERIFY(sameMemories(emulator, client, expected));
@@ -197,7 +205,7 @@ private Q_SLOTS:
         QFETCH(QString, emulator);
         const QString other = QStringLiteral("Zelda II (test)");
         const auto run = m_emulators.start(emulator, other, {}, port());
-        VERIFY_ANSWERING(run);
+        VERIFY_ANSWERING_SAYING(run, emulator);
         LiveClient client(run->port());
         QByteArray expected = startingMemories(emulator);
         QVERIFY(sameMemories(emulator, client, expected));
