@@ -2,8 +2,9 @@
 // The window connected to the running game in the real emulators: RetroArch
 // (Debian's) with the test core of tests/live/, the bridge quillborne-live.lua in
 // Debian's FCEUX on the test cartridge and under lua5.4 with the Mesen 2 stand-in.
-// The whole test runs in a network namespace of its own (tests/live/in-netns.sh),
-// where the window connects as the user does, to RetroArch's own port.
+// In each the suit is written again every frame, as a game may. The whole test
+// runs in a network namespace of its own (tests/live/in-netns.sh), where the
+// window connects as the user does, to RetroArch's own port.
 #include "EditorFixture.h"
 #include "LiveRun.h"
 
@@ -111,10 +112,9 @@ private Q_SLOTS:
     void followsAndSaves_data()
     {
         QTest::addColumn<QString>("emulator");
-        QTest::addColumn<bool>("rewritesSuit"); // the game writes the suit again every frame
-        QTest::newRow("RetroArch") << QStringLiteral("RetroArch") << true;
-        QTest::newRow("FCEUX") << QStringLiteral("FCEUX") << false;
-        QTest::newRow("Mesen 2") << QStringLiteral("Mesen 2") << false;
+        QTest::newRow("RetroArch") << QStringLiteral("RetroArch");
+        QTest::newRow("FCEUX") << QStringLiteral("FCEUX");
+        QTest::newRow("Mesen 2") << QStringLiteral("Mesen 2");
     }
 
     // The window shows what the game holds and follows what is written there from
@@ -123,9 +123,12 @@ private Q_SLOTS:
     void followsAndSaves()
     {
         QFETCH(QString, emulator);
-        QFETCH(bool, rewritesSuit);
         const auto run = m_emulators.start(emulator, kGame, {}, port());
         VERIFY_ANSWERING_SAYING(run, emulator);
+        // The suit goes back to the cartridge's every frame: the test core does so
+        // itself, FCEUX's starter script and the Mesen 2 stand-in when told.
+        if (isBridge(emulator))
+            QVERIFY(writeFile(m_emulators.folder(emulator) + QStringLiteral("/every-frame"), "0746 03\n"));
         LiveClient client(run->port());
         QByteArray expected = startingMemories(emulator);
         QVERIFY(sameMemories(emulator, client, expected));
@@ -173,29 +176,17 @@ private Q_SLOTS:
         QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("9"));
         QCOMPARE(editor.box("txtCoins")->text(), QStringLiteral("10"));
 
-        // The suit: the test core puts it back every frame; the others keep it.
+        // The suit, which the game writes again, is named.
         editor.userPick(QStringLiteral("cbSuit"), 1); // Racoon to Frog Suit
         editor.save();
-        if (rewritesSuit) {
-            QCOMPARE(editor.errors, QStringList{QStringLiteral(
-                                        "The game wrote again what the Save had written, so it did not hold: Suit.")});
-            QCOMPARE(editor.list(QStringLiteral("cbSuit"))->currentText(), QStringLiteral("Racoon Suit"));
-        } else {
-            QCOMPARE(editor.errors, QStringList());
-            QCOMPARE(editor.list(QStringLiteral("cbSuit"))->currentText(), QStringLiteral("Frog Suit"));
-            expected[offsetOf(Suit)] = 4;
-        }
+        QCOMPARE(editor.errors, QStringList{QStringLiteral(
+                                    "The game wrote again what the Save had written, so it did not hold: Suit.")});
+        QCOMPARE(editor.list(QStringLiteral("cbSuit"))->currentText(), QStringLiteral("Racoon Suit"));
         QVERIFY(sameMemories(emulator, client, expected));
         QCOMPARE(editor.questions, QStringList());
     }
 
-    void saveLeavesTheGamesLaterWrites_data()
-    {
-        QTest::addColumn<QString>("emulator");
-        QTest::newRow("RetroArch") << QStringLiteral("RetroArch");
-        QTest::newRow("FCEUX") << QStringLiteral("FCEUX");
-        QTest::newRow("Mesen 2") << QStringLiteral("Mesen 2");
-    }
+    void saveLeavesTheGamesLaterWrites_data() { followsAndSaves_data(); }
 
     // What the game writes between the window's last look and the Save's write
     // stays, but in a field the user set: the write comes while the Save asks
