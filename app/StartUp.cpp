@@ -99,116 +99,193 @@ QString formatsSection()
 
 } // namespace
 
-StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArray &workingFolder)
+namespace {
+
+// The program as messages name it: as it is typed.
+QString programName(const QList<QByteArray> &arguments)
 {
-    StartRequest request;
-    if (!arguments.isEmpty() && !arguments.constFirst().isEmpty()) {
-        QString name;
-        survives(arguments.constFirst(), name); // even a lossy name names the program
+    if (arguments.isEmpty() || arguments.constFirst().isEmpty())
+        return StartRequest().program;
+    QString name;
+    survives(arguments.constFirst(), name); // even a lossy name names the program
 #ifdef Q_OS_WIN
-        // As it is typed: "quillborne", which cmd.exe and PowerShell find as quillborne.exe.
-        request.program = QFileInfo(name).completeBaseName();
+    // "quillborne", which cmd.exe and PowerShell find as quillborne.exe.
+    return QFileInfo(name).completeBaseName();
 #else
-        request.program = QFileInfo(name).fileName();
+    return QFileInfo(name).fileName();
 #endif
-    }
-    const QString program = request.program;
+}
 
-    // Our own help option: Qt's would add --help-all, listing Qt's options, which
-    // are refused here since they come before the application object.
-    QCommandLineParser parser;
+// One reading of the command line into the request it makes.
+class CommandLine
+{
+public:
+    explicit CommandLine(const QList<QByteArray> &arguments);
+    StartRequest read(const QList<QByteArray> &arguments, const QByteArray &workingFolder);
+
+private:
+    QCommandLineParser &withOwnOptions();
+    bool decode(const QList<QByteArray> &arguments, QStringList &decoded);
+    StartRequest printed(const QString &text);
+    QString helpText() const;
+    bool takeSaveState(const QByteArray &workingFolder);
+    bool takeStatusOptions();
+    bool refuseInWords(const QString &text);
+    bool refuse(const QString &why, bool pointToHelp = true);
+
+    StartRequest m_request;
+    QCommandLineParser m_parser;
+    const QCommandLineOption m_help;
+    const QCommandLineOption m_version;
+    const StatusCommands::Options m_status;
+};
+
+CommandLine::CommandLine(const QList<QByteArray> &arguments)
+    : m_help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Shows this help and ends."))
+    , m_version({QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Shows the version and ends."))
+    , m_status(withOwnOptions())
+{
+    m_request.program = programName(arguments);
+    m_parser.addPositionalArgument(QStringLiteral("save-state"),
+                                   QStringLiteral("The save state to open, as if chosen with Load, or to print "
+                                                  "or write with the options above."),
+                                   QStringLiteral("[save-state]"));
+}
+
+// Our own help option: Qt's would add --help-all, listing Qt's options, which
+// are refused here since they come before the application object. Help and
+// version come first in the help, before the status options.
+QCommandLineParser &CommandLine::withOwnOptions()
+{
     // "-platform" reads as one unknown option, not as eight unknown letters.
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(
+    m_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    m_parser.setApplicationDescription(
         QStringLiteral("Edits the player status in Super Mario Bros 3 save states of %1.").arg(servedEmulators()));
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Shows this help and ends."));
-    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                     QStringLiteral("Shows the version and ends."));
-    parser.addOption(help);
-    parser.addOption(version);
-    const StatusCommands::Options statusOptions(parser);
-    parser.addPositionalArgument(QStringLiteral("save-state"),
-                                 QStringLiteral("The save state to open, as if chosen with Load, or to print "
-                                                "or write with the options above."),
-                                 QStringLiteral("[save-state]"));
+    m_parser.addOption(m_help);
+    m_parser.addOption(m_version);
+    return m_parser;
+}
 
-    const auto refuseInWords = [&request](const QString &text) {
-        request.action = StartRequest::Action::Refuse;
-        request.text = text + QLatin1Char('\n');
-        return request;
-    };
-    const auto refuse = [&refuseInWords, &program](const QString &why, bool pointToHelp = true) {
-        return refuseInWords(pointToHelp ? QStringLiteral("%1: %2 Try '%1 --help'.").arg(program, why)
-                                         : QStringLiteral("%1: %2").arg(program, why));
-    };
+StartRequest CommandLine::read(const QList<QByteArray> &arguments, const QByteArray &workingFolder)
+{
+    QStringList decoded;
+    if (!decode(arguments, decoded))
+        return m_request;
+    if (!m_parser.parse(StatusCommands::Options::gatherAssignments(decoded))) {
+        refuse(m_parser.errorText());
+        return m_request;
+    }
+    if (m_parser.isSet(m_help))
+        return printed(helpText());
+    if (m_parser.isSet(m_version))
+        return printed(QStringLiteral("%1 %2\n").arg(Quillborne::ApplicationName, Quillborne::ApplicationVersion));
+    if (takeSaveState(workingFolder))
+        takeStatusOptions();
+    return m_request;
+}
 
-    QStringList decoded = {program};
+// The arguments as names, each of which must give back its bytes.
+bool CommandLine::decode(const QList<QByteArray> &arguments, QStringList &decoded)
+{
+    decoded = QStringList{m_request.program};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         QString argument;
         if (!survives(arguments.at(i), argument))
             return refuseInWords(QStringLiteral("%1: The argument '%2' is not valid UTF-8, so no file can be "
                                                 "opened by that name.")
-                                     .arg(program, shownBytes(arguments.at(i))));
+                                     .arg(m_request.program, shownBytes(arguments.at(i))));
         decoded << argument;
     }
-    if (!parser.parse(StatusCommands::Options::gatherAssignments(decoded)))
-        return refuse(parser.errorText());
-    if (parser.isSet(help)) {
-        // Without an application object Qt cannot name the program in the usage line.
-        const QString text = parser.helpText();
-        request.action = StartRequest::Action::Print;
-        request.text = QStringLiteral("Usage: %1 [options] [save-state]\n").arg(program)
-            + StatusCommands::Options::usageForms(program) + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
-            + StatusCommands::Options::helpSections() + formatsSection();
-        return request;
-    }
-    if (parser.isSet(version)) {
-        request.action = StartRequest::Action::Print;
-        request.text = QStringLiteral("%1 %2\n").arg(Quillborne::ApplicationName, Quillborne::ApplicationVersion);
-        return request;
-    }
-    const QStringList paths = parser.positionalArguments();
+    return true;
+}
+
+StartRequest CommandLine::printed(const QString &text)
+{
+    m_request.action = StartRequest::Action::Print;
+    m_request.text = text;
+    return m_request;
+}
+
+QString CommandLine::helpText() const
+{
+    // Without an application object Qt cannot name the program in the usage line.
+    const QString &program = m_request.program;
+    const QString text = m_parser.helpText();
+    return QStringLiteral("Usage: %1 [options] [save-state]\n").arg(program)
+        + StatusCommands::Options::usageForms(program) + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
+        + StatusCommands::Options::helpSections() + formatsSection();
+}
+
+bool CommandLine::takeSaveState(const QByteArray &workingFolder)
+{
+    const QStringList paths = m_parser.positionalArguments();
     if (paths.size() > 1)
         return refuse(QStringLiteral("Only one save state can be opened, not %1.").arg(paths.size()));
-    if (paths.size() == 1) {
-        const QString path = paths.constFirst();
-        if (path.isEmpty())
-            return refuse(QStringLiteral("The save state's path is empty."));
-        if (isAbsolute(path)) {
-            request.saveState = path;
-        } else {
-            // Full, as the Load dialog gives it, so that Save does not depend on the
-            // working folder. Put in front and nothing more: cleaning "lnk/.." away
-            // would name another file than the system means when lnk is a link.
-            QString folder;
-            if (workingFolder.isEmpty())
-                return refuseInWords(
-                    QStringLiteral("%1: The working folder is gone, so '%2' names no file.").arg(program, path));
-            if (!survives(workingFolder, folder))
-                return refuseInWords(QStringLiteral("%1: The working folder '%2' is not valid UTF-8, so no file "
-                                                    "can be opened in it by a relative path.")
-                                         .arg(program, shownBytes(workingFolder)));
-            request.saveState = folder.endsWith(QLatin1Char('/')) ? folder + path : folder + QLatin1Char('/') + path;
-        }
+    if (paths.isEmpty())
+        return true;
+    const QString path = paths.constFirst();
+    if (path.isEmpty())
+        return refuse(QStringLiteral("The save state's path is empty."));
+    if (isAbsolute(path)) {
+        m_request.saveState = path;
+        return true;
     }
-    if (statusOptions.liveGiven(parser) && !statusOptions.given(parser)) {
-        if (!request.saveState.isEmpty())
+    // Full, as the Load dialog gives it, so that Save does not depend on the
+    // working folder. Put in front and nothing more: cleaning "lnk/.." away
+    // would name another file than the system means when lnk is a link.
+    QString folder;
+    if (workingFolder.isEmpty())
+        return refuseInWords(
+            QStringLiteral("%1: The working folder is gone, so '%2' names no file.").arg(m_request.program, path));
+    if (!survives(workingFolder, folder))
+        return refuseInWords(QStringLiteral("%1: The working folder '%2' is not valid UTF-8, so no file "
+                                            "can be opened in it by a relative path.")
+                                 .arg(m_request.program, shownBytes(workingFolder)));
+    m_request.saveState = folder.endsWith(QLatin1Char('/')) ? folder + path : folder + QLatin1Char('/') + path;
+    return true;
+}
+
+// --live alone names the game for the window; with a status option, the command's.
+bool CommandLine::takeStatusOptions()
+{
+    if (m_status.liveGiven(m_parser) && !m_status.given(m_parser)) {
+        if (!m_request.saveState.isEmpty())
             return refuse(QStringLiteral("--live takes the place of the save state: name one or the other."));
         QString why;
-        request.live = statusOptions.live(parser, &why);
-        if (!request.live)
+        m_request.live = m_status.live(m_parser, &why);
+        if (!m_request.live)
             return refuse(why);
     }
-    if (statusOptions.given(parser)) {
-        const StatusCommands::Options::Reading status = statusOptions.read(parser, !request.saveState.isEmpty());
+    if (m_status.given(m_parser)) {
+        const StatusCommands::Options::Reading status = m_status.read(m_parser, !m_request.saveState.isEmpty());
         if (!status.refusal.isEmpty())
             return refuse(status.refusal, status.misusedOptions); // a wrong value says what is right
-        request.action = StartRequest::Action::Status;
-        request.command = status.command;
-        request.live = status.command.live;
+        m_request.action = StartRequest::Action::Status;
+        m_request.command = status.command;
+        m_request.live = status.command.live;
     }
-    return request;
+    return true;
+}
+
+bool CommandLine::refuseInWords(const QString &text)
+{
+    m_request.action = StartRequest::Action::Refuse;
+    m_request.text = text + QLatin1Char('\n');
+    return false;
+}
+
+bool CommandLine::refuse(const QString &why, bool pointToHelp)
+{
+    const QString &program = m_request.program;
+    return refuseInWords(pointToHelp ? QStringLiteral("%1: %2 Try '%1 --help'.").arg(program, why)
+                                     : QStringLiteral("%1: %2").arg(program, why));
+}
+
+} // namespace
+
+StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArray &workingFolder)
+{
+    return CommandLine(arguments).read(arguments, workingFolder);
 }
 
 QByteArray WorkingFolder()

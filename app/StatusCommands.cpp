@@ -254,38 +254,31 @@ QString keysOf(const std::vector<const Status::Field *> &fields)
     return keys.join(QStringLiteral(", "));
 }
 
-Outcome set(const Command &command, const QString &fileName)
+StatusSave::Options saveOptionsOf(const Command &command)
 {
-    std::vector<StatusSave::Edit> edits;
-    for (const Assignment &assignment : command.sets)
-        edits.push_back({assignment.field, assignment.byte, std::nullopt});
     StatusSave::Options options;
     for (const Assignment &expected : command.expects)
         options.expects.push_back({expected.field, expected.byte});
     options.dryRun = command.dryRun;
     options.refuseForeignStatus = !command.force;
     options.backup = command.backup && !command.live;
-    std::unique_ptr<StatusSource> source;
-    LiveGame *game = nullptr;
-    if (command.live) {
-        auto live = std::make_unique<LiveGame>(*command.live);
-        game = live.get();
-        source = std::move(live);
-        game->connectToGame();
-        // This game's addresses in another game's memory may destroy its battery save.
-        if (!command.dryRun && !command.force && !game->namesThisGame()) {
-            Outcome outcome;
-            outcome.exitCode = Outcome::Refused;
-            outcome.err = QStringLiteral("quillborne: %1 runs \"%2\", which is not Super Mario Bros 3; nothing "
-                                         "was written. --force writes all the same.\n")
-                              .arg(game->emulator(), game->gameName());
-            return outcome;
-        }
-    } else {
-        source = std::make_unique<StatusFile>(fileName);
-    }
-    const StatusSave::Outcome saved = StatusSave::Save(*source, edits, options);
+    return options;
+}
 
+// This game's addresses in another game's memory may destroy its battery save.
+Outcome otherGameRefused(const LiveGame &game)
+{
+    Outcome outcome;
+    outcome.exitCode = Outcome::Refused;
+    outcome.err = QStringLiteral("quillborne: %1 runs \"%2\", which is not Super Mario Bros 3; nothing "
+                                 "was written. --force writes all the same.\n")
+                      .arg(game.emulator(), game.gameName());
+    return outcome;
+}
+
+// Why the save wrote nothing, in target's name; exit code 0 when it went on.
+Outcome refusalOf(const StatusSave::Outcome &saved, const Command &command, const QString &target)
+{
     Outcome outcome;
     for (const StatusSave::Expectation &found : saved.mismatch) {
         const Assignment &expected = *std::find_if(command.expects.begin(), command.expects.end(),
@@ -301,27 +294,53 @@ Outcome set(const Command &command, const QString &fileName)
                                      "written. --force writes all the same.\n")
                           .arg(saved.outsideCodes)
                           .arg(Status::codedFields())
-                          .arg(game ? source->target() : fileName);
+                          .arg(target);
     }
+    return outcome;
+}
+
+// The game may write a field again every frame, undoing the write.
+Outcome heldInGame(LiveGame &game)
+{
+    std::vector<const Status::Field *> lost;
+    try {
+        lost = game.notHeld();
+    } catch (const EStreamError &error) {
+        throw EReadError(QStringLiteral("The fields were written, but could not be read again: %1")
+                             .arg(FailureText(error.message())));
+    }
+    Outcome outcome;
+    if (!lost.empty()) {
+        outcome.exitCode = Outcome::Failed;
+        outcome.err = QStringLiteral("quillborne: %1 did not hold: the game wrote %2 again.\n")
+                          .arg(keysOf(lost), QLatin1String(lost.size() == 1 ? "it" : "them"));
+    }
+    return outcome;
+}
+
+Outcome set(const Command &command, const QString &fileName)
+{
+    std::vector<StatusSave::Edit> edits;
+    for (const Assignment &assignment : command.sets)
+        edits.push_back({assignment.field, assignment.byte, std::nullopt});
+    std::unique_ptr<StatusSource> source;
+    LiveGame *game = nullptr;
+    if (command.live) {
+        auto live = std::make_unique<LiveGame>(*command.live);
+        game = live.get();
+        source = std::move(live);
+        game->connectToGame();
+        if (!command.dryRun && !command.force && !game->namesThisGame())
+            return otherGameRefused(*game);
+    } else {
+        source = std::make_unique<StatusFile>(fileName);
+    }
+    const StatusSave::Outcome saved = StatusSave::Save(*source, edits, saveOptionsOf(command));
+    Outcome outcome = refusalOf(saved, command, game ? source->target() : fileName);
     if (outcome.exitCode != 0)
         return outcome;
-    if (!command.dryRun) {
-        // The game may write a field again every frame, undoing the write.
-        std::vector<const Status::Field *> lost;
-        try {
-            if (game)
-                lost = game->notHeld();
-        } catch (const EStreamError &error) {
-            throw EReadError(QStringLiteral("The fields were written, but could not be read again: %1")
-                                 .arg(FailureText(error.message())));
-        }
-        if (!lost.empty()) {
-            outcome.exitCode = Outcome::Failed;
-            outcome.err = QStringLiteral("quillborne: %1 did not hold: the game wrote %2 again.\n")
-                              .arg(keysOf(lost), QLatin1String(lost.size() == 1 ? "it" : "them"));
-        }
-        return outcome;
-    }
+    if (!command.dryRun)
+        return game ? heldInGame(*game) : outcome;
     for (const StatusSave::Change &change : saved.changes)
         outcome.out += QStringLiteral("%1: %2 -> %3\n")
                            .arg(Key(*change.field), Shown(*change.field, change.from), Shown(*change.field, change.to));
@@ -526,11 +545,19 @@ std::optional<LiveAddress> Options::live(const QCommandLineParser &parser, QStri
 Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveState) const
 {
     Reading reading;
-    const auto misuse = [&reading](const QString &why) {
-        reading.refusal = why;
+    reading.refusal = clash(parser);
+    if (reading.refusal.isEmpty())
+        reading.refusal = source(parser, hasSaveState, reading.command.live);
+    if (!reading.refusal.isEmpty()) {
         reading.misusedOptions = true;
         return reading;
-    };
+    }
+    readCommand(parser, reading);
+    return reading;
+}
+
+QString Options::clash(const QCommandLineParser &parser) const
+{
     const bool print = parser.isSet(m_print);
     const bool set = parser.isSet(m_set);
     const bool format = parser.isSet(m_format);
@@ -539,69 +566,72 @@ Options::Reading Options::read(const QCommandLineParser &parser, bool hasSaveSta
     if (copies || restore) {
         const QString name = QLatin1String(copies ? "--copies" : "--restore");
         if (print || set || format || parser.isSet(m_json) || (copies && restore))
-            return misuse(QStringLiteral("%1 goes alone.").arg(name));
+            return QStringLiteral("%1 goes alone.").arg(name);
         if (restore && parser.values(m_restore).size() > 1)
-            return misuse(QStringLiteral("--restore puts back one copy."));
+            return QStringLiteral("--restore puts back one copy.");
         if (restore && parser.value(m_restore).isEmpty())
-            return misuse(QStringLiteral("--restore needs the path of a copy."));
+            return QStringLiteral("--restore needs the path of a copy.");
     }
     if (print && set)
-        return misuse(QStringLiteral("--print and --set do not go together."));
+        return QStringLiteral("--print and --set do not go together.");
     if (format && (print || set))
-        return misuse(QStringLiteral("--format goes alone."));
+        return QStringLiteral("--format goes alone.");
     if (parser.isSet(m_json) && !print)
-        return misuse(QStringLiteral("--json goes with --print."));
+        return QStringLiteral("--json goes with --print.");
     for (const QCommandLineOption *option : {&m_expect, &m_dryRun, &m_force, &m_noBackup}) {
         if (parser.isSet(*option) && !set)
-            return misuse(QStringLiteral("--%1 goes with --set.").arg(option->names().constFirst()));
+            return QStringLiteral("--%1 goes with --set.").arg(option->names().constFirst());
     }
+    return QString();
+}
+
+QString Options::source(const QCommandLineParser &parser, bool hasSaveState, std::optional<LiveAddress> &game) const
+{
+    const bool copies = parser.isSet(m_copies);
+    const bool restore = parser.isSet(m_restore);
     if (parser.isSet(m_live)) {
         if (copies || restore)
-            return misuse(QStringLiteral("--%1 goes with a save state, not --live.")
-                              .arg(QLatin1String(copies ? "copies" : "restore")));
+            return QStringLiteral("--%1 goes with a save state, not --live.")
+                .arg(QLatin1String(copies ? "copies" : "restore"));
         if (hasSaveState)
-            return misuse(QStringLiteral("--live takes the place of the save state: name one or the other."));
+            return QStringLiteral("--live takes the place of the save state: name one or the other.");
         QString why;
-        reading.command.live = live(parser, &why);
-        if (!reading.command.live)
-            return misuse(why);
-    } else if (!hasSaveState) {
-        return misuse(QStringLiteral("--%1 needs a save state%2.")
-                          .arg(QLatin1String(print     ? "print"
-                                             : format  ? "format"
-                                             : copies  ? "copies"
-                                             : restore ? "restore"
-                                                       : "set"),
-                               QLatin1String(copies || restore ? "" : " or --live")));
+        game = live(parser, &why);
+        return why;
     }
+    if (hasSaveState)
+        return QString();
+    return QStringLiteral("--%1 needs a save state%2.")
+        .arg(QLatin1String(parser.isSet(m_print)    ? "print"
+                           : parser.isSet(m_format) ? "format"
+                           : copies                 ? "copies"
+                           : restore                ? "restore"
+                                                    : "set"),
+             QLatin1String(copies || restore ? "" : " or --live"));
+}
 
-    if (copies) {
-        reading.command.mode = Command::Mode::Copies;
-        return reading;
+void Options::readCommand(const QCommandLineParser &parser, Reading &reading) const
+{
+    Command &command = reading.command;
+    if (parser.isSet(m_copies)) {
+        command.mode = Command::Mode::Copies;
+    } else if (parser.isSet(m_restore)) {
+        command.mode = Command::Mode::Restore;
+        command.copy = parser.value(m_restore);
+    } else if (parser.isSet(m_format)) {
+        command.mode = Command::Mode::Format;
+    } else if (parser.isSet(m_print)) {
+        command.mode = parser.isSet(m_json) ? Command::Mode::PrintJson : Command::Mode::Print;
+    } else {
+        command.mode = Command::Mode::Set;
+        command.dryRun = parser.isSet(m_dryRun);
+        command.force = parser.isSet(m_force);
+        command.backup = !parser.isSet(m_noBackup);
+        reading.refusal = readAssignments(QStringLiteral("--set"), parser.values(m_set), false, command.sets);
+        if (reading.refusal.isEmpty())
+            reading.refusal
+                = readAssignments(QStringLiteral("--expect"), parser.values(m_expect), true, command.expects);
     }
-    if (restore) {
-        reading.command.mode = Command::Mode::Restore;
-        reading.command.copy = parser.value(m_restore);
-        return reading;
-    }
-
-    if (format) {
-        reading.command.mode = Command::Mode::Format;
-        return reading;
-    }
-    if (print) {
-        reading.command.mode = parser.isSet(m_json) ? Command::Mode::PrintJson : Command::Mode::Print;
-        return reading;
-    }
-    reading.command.mode = Command::Mode::Set;
-    reading.command.dryRun = parser.isSet(m_dryRun);
-    reading.command.force = parser.isSet(m_force);
-    reading.command.backup = !parser.isSet(m_noBackup);
-    reading.refusal = readAssignments(QStringLiteral("--set"), parser.values(m_set), false, reading.command.sets);
-    if (reading.refusal.isEmpty())
-        reading.refusal = readAssignments(QStringLiteral("--expect"), parser.values(m_expect), true,
-                                          reading.command.expects);
-    return reading;
 }
 
 QString Options::usageForms(const QString &program)

@@ -97,6 +97,15 @@ public:
     static QString helpEntry(const QString &term, const QString &text);
 
 private:
+    // Why the options given do not go together; empty when they do.
+    QString clash(const QCommandLineParser &parser) const;
+    // Where the command reads: game is what --live names. The refusal when that
+    // names no game, or when there is neither it nor a save state.
+    QString source(const QCommandLineParser &parser, bool hasSaveState, std::optional<LiveAddress> &game) const;
+    // The command of options that go together; refusal says what of --set or
+    // --expect is not right.
+    void readCommand(const QCommandLineParser &parser, Reading &reading) const;
+
     QCommandLineOption m_print;
     QCommandLineOption m_json;
     QCommandLineOption m_set;

@@ -90,19 +90,23 @@ void Write(const QString &text, FILE *stream)
 }
 #endif
 
-} // namespace
-
-int main(int argc, char *argv[])
+// A status command's run: no window. Sockets want an application object; a core
+// one needs no display.
+int runStatusCommand(const StartRequest &request, int argc, char *argv[])
 {
-#ifdef Q_OS_UNIX
-    // A write past a file-size limit fails, and says so, rather than ending the
-    // program without a word.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-    // Before the application object, which needs a display: --help, --version, the
-    // status commands and a wrong command line must not. The arguments stay bytes
-    // until it is known that a name survives the way into a QString.
-    const StartRequest request = ParseCommandLine(CommandLineArguments(argc, argv), WorkingFolder());
+    int coreArgc = argc > 0 ? 1 : 0;
+    std::optional<QCoreApplication> core;
+    if (request.command.live)
+        core.emplace(coreArgc, argv);
+    const StatusCommands::Outcome outcome = StatusCommands::Run(request.command, request.saveState);
+    Write(outcome.out, stdout);
+    Write(outcome.err, stderr);
+    return outcome.exitCode;
+}
+
+// The exit code of what ends without the window; none when the window is to start.
+std::optional<int> runWithoutWindow(const StartRequest &request, int argc, char *argv[])
+{
     if (request.action != StartRequest::Action::Start)
         AttachParentConsole();
     switch (request.action) {
@@ -112,17 +116,8 @@ int main(int argc, char *argv[])
     case StartRequest::Action::Refuse:
         Write(request.text, stderr);
         return StartRequest::UsageError;
-    case StartRequest::Action::Status: {
-        // Sockets want an application object; a core one needs no display.
-        int coreArgc = argc > 0 ? 1 : 0;
-        std::optional<QCoreApplication> core;
-        if (request.command.live)
-            core.emplace(coreArgc, argv);
-        const StatusCommands::Outcome outcome = StatusCommands::Run(request.command, request.saveState);
-        Write(outcome.out, stdout);
-        Write(outcome.err, stderr);
-        return outcome.exitCode;
-    }
+    case StartRequest::Action::Status:
+        return runStatusCommand(request, argc, argv);
     case StartRequest::Action::Start:
 #ifdef QUILLBORNE_CONSOLE_PROGRAM
     {
@@ -143,7 +138,11 @@ int main(int argc, char *argv[])
         Write(noDisplay, stderr);
         return StartRequest::NoDisplay;
     }
+    return std::nullopt;
+}
 
+int runWindow(const StartRequest &request, int argc, char *argv[])
+{
     // Qt sees the program's name only: a save state named like one of Qt's own
     // options (after "--") stays ours.
     int qtArgc = argc > 0 ? 1 : 0;
@@ -165,4 +164,22 @@ int main(int argc, char *argv[])
     frmAboutNESten = nullptr;
     frmSMB3 = nullptr;
     return result;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+#ifdef Q_OS_UNIX
+    // A write past a file-size limit fails, and says so, rather than ending the
+    // program without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    // Before the application object, which needs a display: --help, --version, the
+    // status commands and a wrong command line must not. The arguments stay bytes
+    // until it is known that a name survives the way into a QString.
+    const StartRequest request = ParseCommandLine(CommandLineArguments(argc, argv), WorkingFolder());
+    if (const std::optional<int> ended = runWithoutWindow(request, argc, argv))
+        return *ended;
+    return runWindow(request, argc, argv);
 }

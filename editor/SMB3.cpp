@@ -118,22 +118,36 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     // is, and the border around both all the frame.
     RxGradientCaption1->AttachTo(this, ui->Client->size());
     ui->Client->move(contentsRect().topLeft());
-    // The labels size themselves to their text: the widths in SMB3.ui fit it only
-    // in the fonts they were laid out with, and Liberation Sans runs wider. Each may
-    // take the room left of the boxes, down to the next label.
+    fitLabels();
+    setUpLoadDialog();
+    wireFields();
+    setUpTimers();
+    wireButtons();
+    setUpSystemMenu();
+    setAcceptDrops(true);
+}
+
+// The labels size themselves to their text: the widths in SMB3.ui fit it only in
+// the fonts they were laid out with, and Liberation Sans runs wider. Each may take
+// the room left of the boxes, down to the next label.
+void TfrmSMB3::fitLabels()
+{
     const QList<QLabel *> labels = {ui->lblLives, ui->lblSuit, ui->lblCoins, ui->lblCards, ui->lblItems};
     for (qsizetype i = 0; i < labels.size(); ++i) {
         const int below = i + 1 < labels.size() ? labels[i + 1]->y() : ui->cbItem1->y();
         FitLabelText(*labels[i], labels[i]->text(),
                      QRect(labels[i]->pos(), QPoint(ui->txtLives->x() - 1, below - 1)));
     }
+}
 
+// The format is read from the file whatever the entry: the patterns only narrow
+// the list. NESten's entry is the dialog's first, as it always was; then one for
+// each other format read, and one for all of them, which the dialog starts on: a
+// player's states are seldom NESten's.
+void TfrmSMB3::setUpLoadDialog()
+{
     cdcLoadSTA->setObjectName(QStringLiteral("cdcLoadSTA"));
     cdcLoadSTA->SetTitle(QStringLiteral("Please choose a save state"));
-    // The format is read from the file whatever the entry: the patterns only
-    // narrow the list. NESten's entry is the dialog's first, as it always was;
-    // then one for each other format read, and one for all of them, which the
-    // dialog starts on: a player's states are seldom NESten's.
     QString filter = QStringLiteral("NESten Save State (*.ss*)|*.ss*|");
     QStringList served = {QStringLiteral("*.ss*")};
     int entries = 1;
@@ -148,8 +162,12 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     m_allStatesEntry = ++entries;
     cdcLoadSTA->SetFilter(filter + QStringLiteral("All files (*)|*"));
     cdcLoadSTA->SetFilterIndex(m_allStatesEntry);
+}
 
-    // In the order of the field map: lives, suit, coins, cards 1-3, items 1-28.
+// Each control to its field, in the order of the field map: lives, suit, coins,
+// cards 1-3, items 1-28; what the user changes marked as changed.
+void TfrmSMB3::wireFields()
+{
     const std::vector<QWidget *> controls = {
         ui->txtLives, ui->cbSuit,   ui->txtCoins, ui->cbCard1,  ui->cbCard2,  ui->cbCard3,  ui->cbItem1,
         ui->cbItem2,  ui->cbItem3,  ui->cbItem4,  ui->cbItem5,  ui->cbItem6,  ui->cbItem7,  ui->cbItem8,
@@ -173,7 +191,11 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
             connect(box, &TSpinEdit::Edited, this, userChanged);
         }
     }
+}
 
+// The file's watch and the game's refresh.
+void TfrmSMB3::setUpTimers()
+{
     // One save by the emulator touches the file and its folder several times.
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(200);
@@ -181,14 +203,28 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     const auto changed = [this] { m_quiet.start(); };
     connect(m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
+    connect(&m_liveTimer, &QTimer::timeout, this, &TfrmSMB3::followGame);
+}
 
-    const auto command = [this](void (TfrmSMB3::*handler)()) {
-        return [this, handler] { TApplication::Run([this, handler] { (this->*handler)(); }); };
-    };
+std::function<void()> TfrmSMB3::command(void (TfrmSMB3::*handler)())
+{
+    return [this, handler] { TApplication::Run([this, handler] { (this->*handler)(); }); };
+}
+
+void TfrmSMB3::wireButtons()
+{
     connect(ui->cmdClose, &QPushButton::clicked, this, command(&TfrmSMB3::cmdCloseClick));
     connect(ui->cmdAbout, &QPushButton::clicked, this, command(&TfrmSMB3::cmdAboutClick));
     connect(ui->cmdLoad, &QPushButton::clicked, this, command(&TfrmSMB3::cmdLoadClick));
     connect(ui->cmdSave, &QPushButton::clicked, this, command(&TfrmSMB3::cmdSaveClick));
+    // A disabled button takes no shortcut: Ctrl+S does nothing until a file is loaded.
+    ui->cmdLoad->setShortcut(QKeySequence::Open);
+    ui->cmdSave->setShortcut(QKeySequence::Save);
+    ui->cmdClose->setShortcut(QKeySequence::Quit);
+}
+
+void TfrmSMB3::setUpSystemMenu()
+{
     // Above the menu's Close, for the state loaded.
     QMenu *systemMenu = RxGradientCaption1->SystemMenu();
     auto *mnuCopies = new QAction(QStringLiteral("Copies of this save state\u2026"), this);
@@ -199,10 +235,6 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     systemMenu->insertAction(separator == menuEntries.rend() ? nullptr : *separator, mnuCopies);
     connect(systemMenu, &QMenu::aboutToShow, this, [this, mnuCopies] { mnuCopies->setEnabled(hasState()); });
     connect(mnuCopies, &QAction::triggered, this, command(&TfrmSMB3::mnuCopiesClick));
-    // A disabled button takes no shortcut: Ctrl+S does nothing until a file is loaded.
-    ui->cmdLoad->setShortcut(QKeySequence::Open);
-    ui->cmdSave->setShortcut(QKeySequence::Save);
-    ui->cmdClose->setShortcut(QKeySequence::Quit);
 
     // In the system menu, so that the window keeps its controls as they are, above
     // the copies; the shortcut works with the menu closed.
@@ -211,9 +243,6 @@ TfrmSMB3::TfrmSMB3(QWidget *parent)
     systemMenu->insertAction(mnuCopies, m_connect);
     addAction(m_connect);
     connect(m_connect, &QAction::triggered, this, [this] { ConnectToGameLater(); });
-    connect(&m_liveTimer, &QTimer::timeout, this, &TfrmSMB3::followGame);
-
-    setAcceptDrops(true);
 }
 
 TfrmSMB3::~TfrmSMB3() = default;

@@ -122,6 +122,16 @@ private:
         TfrmSMB3 &m_editor;
     };
 
+    // The constructor's parts.
+    void fitLabels();
+    void setUpLoadDialog();
+    void wireFields();
+    void setUpTimers();
+    void wireButtons();
+    void setUpSystemMenu();
+    // A handler run as one of the window's commands, its failures shown.
+    std::function<void()> command(void (TfrmSMB3::*handler)());
+
     // Everything enabled, nothing shown read from the new source yet.
     void enterLoaded();
     void loadConfirmed();

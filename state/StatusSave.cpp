@@ -9,33 +9,33 @@
 
 namespace StatusSave {
 
-Outcome Save(StatusSource &file, const std::vector<Edit> &edits, const Options &options)
-{
-    Outcome outcome;
-    // Every field, though fewer are written: the file must hold the whole status,
-    // whose codes tell whether it is this game's, and expectations may name any.
-    std::vector<const Status::Field *> all;
-    for (const Status::Field &field : Status::fields())
-        all.push_back(&field);
-    outcome.found = file.checkWritable(all, options.backup && !options.dryRun);
-    const auto holds = [&outcome](const Status::Field *field) {
-        return outcome.found[static_cast<std::size_t>(field - Status::fields().data())];
-    };
+namespace {
 
+int held(const Outcome &outcome, const Status::Field *field)
+{
+    return outcome.found[static_cast<std::size_t>(field - Status::fields().data())];
+}
+
+// Nothing is written when an expectation fails or, unless forced, when the bytes
+// plainly hold no status of this game.
+bool refused(Outcome &outcome, const Options &options)
+{
     for (const Expectation &expected : options.expects) {
-        if (holds(expected.field) != expected.byte)
-            outcome.mismatch.push_back({expected.field, holds(expected.field)});
+        if (held(outcome, expected.field) != expected.byte)
+            outcome.mismatch.push_back({expected.field, held(outcome, expected.field)});
     }
     outcome.outsideCodes = Status::outsideCodes(outcome.found);
-    if (!outcome.mismatch.empty()
-        || (options.refuseForeignStatus && outcome.outsideCodes > Status::MostOutsideCodes)) {
-        outcome.refused = true;
-        return outcome;
-    }
+    outcome.refused = !outcome.mismatch.empty()
+        || (options.refuseForeignStatus && outcome.outsideCodes > Status::MostOutsideCodes);
+    return outcome.refused;
+}
 
+// The edits to write, with the changes among them noted in outcome.
+std::vector<const Edit *> writesOf(const std::vector<Edit> &edits, Outcome &outcome)
+{
     std::vector<const Edit *> writes;
     for (const Edit &edit : edits) {
-        const int now = holds(edit.field);
+        const int now = held(outcome, edit.field);
         // Another program (the emulator) wrote this byte since the user saw it,
         // and the user did not set it: what the file holds now is newer.
         if (!IsByte(edit.value) || (edit.unlessChangedFrom && *edit.unlessChangedFrom != now))
@@ -44,17 +44,18 @@ Outcome Save(StatusSource &file, const std::vector<Edit> &edits, const Options &
         if (now != edit.value)
             outcome.changes.push_back({edit.field, now, edit.value});
     }
-    if (options.dryRun)
-        return outcome;
-    if (options.backup && !outcome.changes.empty())
-        file.keepBackup();
-    // Every byte, changed or not, as a Save always has: the file ends up holding
-    // what the window shows.
+    return writes;
+}
+
+// Every byte, changed or not, as a Save always has: the file ends up holding what
+// the window shows.
+void writeAll(StatusSource &file, const std::vector<const Edit *> &writes, const Outcome &outcome)
+{
     QStringList written; // the changes already in the file
     try {
         for (const Edit *edit : writes) {
             file.write(*edit->field, edit->value);
-            if (file.writesInPlace() && holds(edit->field) != edit->value)
+            if (file.writesInPlace() && held(outcome, edit->field) != edit->value)
                 written << edit->field->name;
         }
     } catch (const EStreamError &error) {
@@ -69,6 +70,27 @@ Outcome Save(StatusSource &file, const std::vector<Edit> &edits, const Options &
                            .arg(QDir::toNativeSeparators(file.backupPath()));
         throw EWriteError(message);
     }
+}
+
+} // namespace
+
+Outcome Save(StatusSource &file, const std::vector<Edit> &edits, const Options &options)
+{
+    Outcome outcome;
+    // Every field, though fewer are written: the file must hold the whole status,
+    // whose codes tell whether it is this game's, and expectations may name any.
+    std::vector<const Status::Field *> all;
+    for (const Status::Field &field : Status::fields())
+        all.push_back(&field);
+    outcome.found = file.checkWritable(all, options.backup && !options.dryRun);
+    if (refused(outcome, options))
+        return outcome;
+    const std::vector<const Edit *> writes = writesOf(edits, outcome);
+    if (options.dryRun)
+        return outcome;
+    if (options.backup && !outcome.changes.empty())
+        file.keepBackup();
+    writeAll(file, writes, outcome);
     file.finish();
     return outcome;
 }

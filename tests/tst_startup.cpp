@@ -123,6 +123,14 @@ void TestStartUp::answersWithoutDisplay_data()
                                      << QByteArray("quillborne: Unknown option 'platform'. Try 'quillborne --help'.\n");
     QTest::newRow("empty path") << QStringList{QString()} << 2 << QByteArray()
                                 << QByteArray("quillborne: The save state's path is empty. Try 'quillborne --help'.\n");
+    // The path is refused before the status options are read, which would take it for none.
+    QTest::newRow("two paths with --set")
+        << QStringList{QStringLiteral("--set"), QStringLiteral("lives=5"), QStringLiteral("a.ss0"), QStringLiteral("b.ss1")}
+        << 2 << QByteArray()
+        << QByteArray("quillborne: Only one save state can be opened, not 2. Try 'quillborne --help'.\n");
+    QTest::newRow("empty path with --print")
+        << QStringList{QStringLiteral("--print"), QString()} << 2 << QByteArray()
+        << QByteArray("quillborne: The save state's path is empty. Try 'quillborne --help'.\n");
 }
 
 void TestStartUp::answersWithoutDisplay()

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The real emulators: Debian's Mednafen, RetroArch with the Nestopia core and with
-// the FCEUmm and Mesen cores of ../shared/emulators, and Mesen 2's core from there
-// too, make states of the test cartridge, and load the states the editor wrote and
-// save them again. Tests run under an X server, as the Debian emulators need one.
+// The real emulators: Debian's fceux and Mednafen, RetroArch with the Nestopia core
+// and with the FCEUmm and Mesen cores of ../shared/emulators, and Mesen 2's core
+// from there too, make states of the test cartridge, and load the states the editor
+// wrote. Tests run under an X server, as the Debian emulators need one.
 #include "EditorFixture.h"
 #include "EmulatorRun.h"
 #include "ExampleStatus.h"
+#include "FceuxStates.h"
 #include "MoreStates.h"
 #include "ProgramRun.h"
 #include "SaveStateFixture.h"
@@ -24,6 +25,13 @@ namespace {
 // not laid out so.
 QByteArray memoriesOf(const QByteArray &file)
 {
+    if (file.startsWith("FCSX")) {
+        const QByteArray payload = Fceux::payloadOf(file);
+        if (payload.size() == 79368 && payload.mid(69, 8) == QByteArray("RAM\0\0\x08\0\0", 8)
+            && payload.mid(71080, 8) == QByteArray("WRAM\0\x20\0\0", 8))
+            return payload.mid(77, 0x800) + payload.mid(71088, 0x2000);
+        return QByteArray();
+    }
     QByteArray state = file;
     if (file.startsWith("\x1f\x8b"))
         state = gunzipped(file);
@@ -51,6 +59,13 @@ QByteArray memoriesOf(const QByteArray &file)
 bool isMesen2(const QString &script)
 {
     return script.startsWith(QLatin1String("mesen2"));
+}
+
+// fceux-peek.sh writes the memories fceux loaded; the other scripts save the
+// state again.
+bool isPeek(const QString &script)
+{
+    return script == QLatin1String("fceux-peek.sh");
 }
 
 // Where the cores that Debian does not package lie: beside the clone, or where
@@ -93,7 +108,7 @@ enum class Edit { CommandLine, Window };
 
 Q_DECLARE_METATYPE(Edit)
 
-class TestMednafenRetroArch : public QObject
+class TestEmulators : public QObject
 {
     Q_OBJECT
 
@@ -106,18 +121,23 @@ private Q_SLOTS:
 };
 
 // The Mesen 2 scripts find the core and its driver here.
-void TestMednafenRetroArch::initTestCase()
+void TestEmulators::initTestCase()
 {
     qputenv("QUILLBORNE_SHARED_EMULATORS", QFile::encodeName(sharedEmulators()));
     qputenv("QUILLBORNE_MESEN2_RUN", QUILLBORNE_MESEN2_RUN);
 }
 
-void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus_data()
+void TestEmulators::freshStatesShowTheCartridgesStatus_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("form");
     QTest::addColumn<QByteArray>("format");
     QTest::addColumn<QString>("core"); // from ../shared/emulators: RetroArch's, or Mesen 2's
+    // Uncompressed as a Lua script saves, compressed as a slot is saved.
+    QTest::newRow("FCEUX, compressed") << QStringLiteral("fceux-save.sh") << QStringLiteral("compressed")
+                                       << QByteArray("FCEUX, compressed\n") << QString();
+    QTest::newRow("FCEUX, uncompressed") << QStringLiteral("fceux-save.sh") << QStringLiteral("plain")
+                                         << QByteArray("FCEUX, uncompressed\n") << QString();
     QTest::newRow("Mednafen, gzip") << QStringLiteral("mednafen-save.sh") << QStringLiteral("gzip")
                                     << QByteArray("Mednafen, compressed\n") << QString();
     QTest::newRow("Mednafen, raw") << QStringLiteral("mednafen-save.sh") << QStringLiteral("raw")
@@ -138,7 +158,7 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus_data()
 }
 
 // States the installed emulators make now, not only the ones kept in the repository.
-void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus()
+void TestEmulators::freshStatesShowTheCartridgesStatus()
 {
     QFETCH(QString, script);
     QFETCH(QString, form);
@@ -166,7 +186,7 @@ void TestMednafenRetroArch::freshStatesShowTheCartridgesStatus()
     QCOMPARE(print.out, exampleJson);
 }
 
-void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
+void TestEmulators::editedStatesLoadInTheEmulators_data()
 {
     QTest::addColumn<QByteArray>("original");
     QTest::addColumn<QString>("name");
@@ -192,10 +212,22 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
     const Mesen2Parts mesen2State = mesen2Parts(mesen2);
     const QByteArray mesen2Plain = mesen2Uncompressed(mesen2);
     const QString mesen2Core = QStringLiteral("libMesenCore.so");
+    const QByteArray fceux = fixture(QStringLiteral("fceux/status-compressed.fc0"));
+    const QByteArray fceuxPlain = fixture(QStringLiteral("fceux/status-plain.fc1"));
+    // Compressed again as fceux compresses: zlib's default level, the size in the header.
+    const QByteArray fceuxStream = zlibStream(withEdits(Fceux::payloadOf(fceux), 77, 71088));
     // Nestopia's compressed memory chunks stay out: Debian's Nestopia core is built
     // without zlib and loads none (tst_moreformats covers them).
     for (const Edit edit : {Edit::CommandLine, Edit::Window}) {
         const char *how = edit == Edit::CommandLine ? "--set" : "Save in the window";
+        QTest::addRow("FCEUX, compressed, %s", how)
+            << fceux << QStringLiteral("status-compressed.fc0") << QStringLiteral("fceux-peek.sh") << 1
+            << QStringLiteral("FCEUX, compressed") << edit << QString()
+            << fceux.left(12) + u32(quint32(fceuxStream.size())) + fceuxStream;
+        QTest::addRow("FCEUX, uncompressed, %s", how)
+            << fceuxPlain << QStringLiteral("status-plain.fc1") << QStringLiteral("fceux-peek.sh") << 1
+            << QStringLiteral("FCEUX, uncompressed") << edit << QString()
+            << fceuxPlain.left(16) + withEdits(fceuxPlain.mid(16), 77, 71088);
         QTest::addRow("Mednafen, gzip, %s", how) << gzip << QStringLiteral("status.mc0") << QStringLiteral("mednafen-resave.sh")
                                                  << 3 << QStringLiteral("Mednafen, compressed") << edit << QString()
                                                  << gzipped(withEdits(gunzipped(gzip), 386, 6087));
@@ -239,10 +271,11 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators_data()
     }
 }
 
-// The emulator loads what the editor wrote and saves it again: the edited fields
-// hold the new values and every other byte of the RAM and the work RAM what it
-// held. Judged by the state saved again, never by what the emulator says.
-void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
+// The emulator loads what the editor wrote: the edited fields hold the new values
+// and every other byte of the RAM and the work RAM what it held. Judged by the
+// state saved again, or by fceux's memories once loaded, never by what the
+// emulator says.
+void TestEmulators::editedStatesLoadInTheEmulators()
 {
     QFETCH(QByteArray, original);
     QFETCH(QString, name);
@@ -281,11 +314,11 @@ void TestMednafenRetroArch::editedStatesLoadInTheEmulators()
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QByteArray before = memoriesOf(original);
     QCOMPARE(before.size(), 0x2800);
-    QCOMPARE(memoriesOf(fileBytes(again)), withTheEdit(before));
+    QCOMPARE(isPeek(resave) ? fileBytes(again) : memoriesOf(fileBytes(again)), withTheEdit(before));
     // What Mesen 2's core holds after the load, read from the core itself.
     if (isMesen2(resave))
         QCOMPARE(fileBytes(again + QStringLiteral(".memory")), withTheEdit(before));
 }
 
-QUILLBORNE_TEST_MAIN(TestMednafenRetroArch)
-#include "tst_mednafen_retroarch.moc"
+QUILLBORNE_TEST_MAIN(TestEmulators)
+#include "tst_emulators.moc"
