@@ -2,9 +2,10 @@
 // The window connected to the running game in the real emulators: RetroArch
 // (Debian's) with the test core of tests/live/, the bridge quillborne-live.lua in
 // Debian's FCEUX on the test cartridge and under lua5.4 with the Mesen 2 stand-in.
-// In each the suit is written again every frame, as a game may. The whole test
-// runs in a network namespace of its own (tests/live/in-netns.sh), where the
-// window connects as the user does, to RetroArch's own port.
+// The test core writes the suit again every frame, as a game may; FCEUX's starter
+// script and the stand-in do so when the test asks. The whole test runs in a
+// network namespace of its own (tests/live/in-netns.sh), where the window
+// connects as the user does, to RetroArch's own port.
 #include "EditorFixture.h"
 #include "LiveRun.h"
 
@@ -15,14 +16,13 @@
 namespace {
 
 constexpr int Lives = 0x0736;
-constexpr int Suit = 0x0746;
 constexpr int Coins = 0x7DA2;
 constexpr int Item1 = 0x7D80;
 constexpr int LivesCopy = 0x07F0; // the test core's copies
 constexpr int CoinsCopy = 0x7FF0;
 
-// The emulator and the test's wait for a window that follows it: RetroArch and the
-// bridge answer between frames, which a loaded machine may space out.
+// How long the window may take to follow the game: RetroArch and the bridge
+// answer between frames, which a loaded machine may space out.
 constexpr int FollowMs = 10000;
 
 bool isBridge(const QString &emulator)
