@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
@@ -12,14 +13,18 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QUdpSocket>
 
+#include <memory>
+
 // What the live tests share: an emulator answering RetroArch's network commands,
 // started by a script of tests/emulators/ (whose folder the including test
 // defines as QUILLBORNE_EMULATORS) and ended with the test, and a bare client of
-// those commands. The test runs in a network namespace of its own (live/in-netns.sh
+// those commands, and the memories the test cartridge (or the image standing for
+// it) holds. The test runs in a network namespace of its own (live/in-netns.sh
 // says so in QUILLBORNE_LIVE_NETNS), where the default port is free; every
 // emulator told of a port gets one chosen at random.
 
@@ -34,6 +39,35 @@ inline quint16 freePort()
     QUdpSocket probe;
     probe.bind(QHostAddress::LocalHost, 0);
     return probe.localPort();
+}
+
+inline bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The local addresses of the UDP sockets bound to port, as /proc/net/udp and
+// udp6 list them ("0100007F" is 127.0.0.1).
+inline QStringList boundAddresses(quint16 port)
+{
+    QStringList addresses;
+    const QString suffix = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        const QList<QByteArray> lines = readFile(QString::fromLatin1(table)).split('\n');
+        for (const QByteArray &line : lines) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 2 && fields[1].endsWith(suffix.toLatin1()))
+                addresses << QString::fromLatin1(fields[1].chopped(suffix.size()));
+        }
+    }
+    return addresses;
 }
 
 // Sends datagrams to 127.0.0.1:port from the loopback and collects the replies.
@@ -122,6 +156,27 @@ private:
     quint16 m_port;
 };
 
+// Until the byte at address reads value, at most timeoutMs.
+inline bool waitForByte(LiveClient &client, int address, char value, int timeoutMs = 5000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        if (client.read(address, 1) == QByteArray(1, value))
+            return true;
+        QThread::msleep(10);
+    }
+    return false;
+}
+
+// Until the test cartridge has done its start, which ends with the last item
+// ($7D9B), and only loops since: its $0000-$01FF hold still from then on. A loaded
+// machine may give it a few seconds.
+inline bool cartridgeStarted(LiveClient &client)
+{
+    return waitForByte(client, 0x7D9B, 13, 15000);
+}
+
 // An emulator run by a script of tests/emulators/ until stop() or the end of the
 // test; its messages are kept for a failure's report.
 class LiveEmulator
@@ -138,7 +193,8 @@ public:
     LiveEmulator &operator=(const LiveEmulator &) = delete;
 
     // Until it answers VERSION steadily, at most 30 s: RetroArch answers before its
-    // game runs and may stall a moment as it starts it, longer than a client waits.
+    // game runs and may stall a moment as it starts it, longer than a client waits;
+    // then, for the test cartridge, until its start is done.
     bool waitUntilAnswering()
     {
         LiveClient client(m_port);
@@ -150,7 +206,7 @@ public:
                 return false;
             quick = client.ask("VERSION", quick > 0 ? 100 : 250).isEmpty() ? 0 : quick + 1;
             if (quick == 30)
-                return true;
+                return !m_runsCartridge || cartridgeStarted(client);
         }
         return false;
     }
@@ -166,6 +222,12 @@ public:
             }
         }
         m_said += m_process.readAll();
+        // A process killed lets go of its socket a moment later: the next
+        // emulator may want the port.
+        QElapsedTimer waited;
+        waited.start();
+        while (!boundAddresses(m_port).isEmpty() && waited.elapsed() < 10000)
+            QThread::msleep(20);
         return m_said;
     }
 
@@ -175,9 +237,138 @@ public:
         return m_said;
     }
     quint16 port() const { return m_port; }
+    // It runs the test cartridge, whose start waitUntilAnswering() waits for too.
+    void runsCartridge() { m_runsCartridge = true; }
 
 private:
     QProcess m_process;
     QByteArray m_said;
     quint16 m_port;
+    bool m_runsCartridge = false;
+};
+
+inline const QString kGame = QStringLiteral("Super Mario Bros. 3 (test)");
+
+// Where an address lies in the console RAM followed by the work RAM.
+inline int offsetOf(int address)
+{
+    return address < 0x6000 ? address : 0x800 + address - 0x6000;
+}
+
+// What the test cartridge puts in both memories, and the memory image the test
+// core and the Mesen 2 stand-in run: each byte the low byte of its address EOR its
+// page, then lives 5, suit 3, coins 42, cards 1 0 3, item i = i mod 14. The
+// cartridge leaves $0000-$01FF (its pointer and stack) to itself.
+inline QByteArray cartridgeMemories()
+{
+    QByteArray memories(0x2800, '\0');
+    for (int address = 0; address < 0x800; ++address)
+        memories[address] = char((address & 0xFF) ^ (address >> 8));
+    for (int address = 0x6000; address < 0x8000; ++address)
+        memories[offsetOf(address)] = char((address & 0xFF) ^ (address >> 8));
+    memories[offsetOf(0x0736)] = 5;
+    memories[offsetOf(0x0746)] = 3;
+    memories[offsetOf(0x7DA2)] = 42;
+    memories[offsetOf(0x7D9C)] = 1;
+    memories[offsetOf(0x7D9D)] = 0;
+    memories[offsetOf(0x7D9E)] = 3;
+    for (int i = 0; i < 28; ++i)
+        memories[offsetOf(0x7D80 + i)] = char(i % 14);
+    return memories;
+}
+
+// "first difference at $7DA2: 42, expected 77", for a failure's message.
+inline QByteArray difference(const QByteArray &actual, const QByteArray &expected)
+{
+    if (actual.size() != expected.size())
+        return "sizes " + QByteArray::number(actual.size()) + " and " + QByteArray::number(expected.size());
+    for (int i = 0; i < actual.size(); ++i) {
+        if (actual[i] != expected[i]) {
+            const int address = i < 0x800 ? i : i - 0x800 + 0x6000;
+            return "first difference at $" + QByteArray::number(address, 16).toUpper() + ": " +
+                   QByteArray::number(quint8(actual[i])) + ", expected " + QByteArray::number(quint8(expected[i]));
+        }
+    }
+    return "none";
+}
+
+// QVERIFY2 would stop the emulator for its message even when it answers.
+#define VERIFY_ANSWERING(run)                                                                        \
+    do {                                                                                             \
+        if (!(run)->waitUntilAnswering())                                                            \
+            QFAIL((run)->stop().constData());                                                        \
+    } while (false)
+
+#define COMPARE_MEMORIES(actual, expected)                                                           \
+    QVERIFY2((actual) == (expected), difference((actual), (expected)).constData())
+
+
+// The emulators the live tests run, each in a folder of its own under a
+// temporary one, with the memory images they run.
+class LiveEmulators
+{
+public:
+    bool isValid() const { return m_dir.isValid(); }
+
+    // An emulator of the given kind running the game called name (for FCEUX the
+    // cartridge, for the others the memory image) on the port chosen, else on one
+    // of its own; its folder (for the bridge's dumps and messages) is made afresh.
+    std::unique_ptr<LiveEmulator> start(const QString &emulator, const QString &name = kGame,
+                                        const QStringList &more = {}, quint16 chosen = 0)
+    {
+        const quint16 port = chosen ? chosen : freePort();
+        const QString folder = m_dir.filePath(emulator + QStringLiteral("-run"));
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (const QString &named : {name, kGame}) {
+            if (emulator == QLatin1String("RetroArch") || named == kGame) {
+                if (!QFile::exists(image(named)))
+                    writeFile(image(named), cartridgeMemories());
+            }
+        }
+        const QString bridge = QStringLiteral(QUILLBORNE_LIVE_BRIDGE);
+        const QString portText = QString::number(port);
+        std::unique_ptr<LiveEmulator> run;
+        if (emulator == QLatin1String("RetroArch"))
+            run.reset(new LiveEmulator(QStringLiteral("live-retroarch.sh"),
+                                       {QStringLiteral(QUILLBORNE_TEST_CORE), image(name), portText}, port));
+        else if (emulator == QLatin1String("Nestopia")) {
+            const QString rom = m_dir.filePath(name + QStringLiteral(".nes"));
+            QFile::remove(rom);
+            QFile::copy(QStringLiteral(QUILLBORNE_TEST_CARTRIDGE), rom);
+            run.reset(new LiveEmulator(QStringLiteral("live-retroarch.sh"), {QStringLiteral("nestopia"), rom, portText},
+                                       port));
+        } else if (emulator == QLatin1String("FCEUX")) {
+            run.reset(new LiveEmulator(QStringLiteral("live-fceux.sh"),
+                                       QStringList{bridge, QStringLiteral(QUILLBORNE_TEST_CARTRIDGE), name, folder} +
+                                           (more.contains(QStringLiteral("default-port")) ? QStringList()
+                                                                                         : QStringList{portText}),
+                                       more.contains(QStringLiteral("default-port")) ? 55355 : port));
+            run->runsCartridge();
+        } else // the stand-in takes the ROM's name apart from its memories
+            run.reset(new LiveEmulator(QStringLiteral("live-mesen2.sh"),
+                                       QStringList{bridge, image(kGame), name, folder, portText} + more, port));
+        return run;
+    }
+
+    QString folder(const QString &emulator) const { return m_dir.filePath(emulator + QStringLiteral("-run")); }
+
+    // Both memories as the emulator itself holds them, dumped by FCEUX's starter
+    // script or the Mesen 2 stand-in between two frames.
+    QByteArray dump(const QString &emulator)
+    {
+        const QString path = folder(emulator) + QStringLiteral("/dump");
+        QFile::remove(path);
+        writeFile(folder(emulator) + QStringLiteral("/dump-request"), QByteArray());
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(path) && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        return readFile(path);
+    }
+
+private:
+    QString image(const QString &name) const { return m_dir.filePath(name + QStringLiteral(".bin")); }
+
+    QTemporaryDir m_dir;
 };

@@ -17,90 +17,6 @@
 
 namespace {
 
-const QString kGame = QStringLiteral("Super Mario Bros. 3 (test)");
-
-// Where an address lies in the console RAM followed by the work RAM.
-int offsetOf(int address)
-{
-    return address < 0x6000 ? address : 0x800 + address - 0x6000;
-}
-
-// What the test cartridge puts in both memories, and the memory image the test
-// core and the Mesen 2 stand-in run: each byte the low byte of its address EOR its
-// page, then lives 5, suit 3, coins 42, cards 1 0 3, item i = i mod 14. The
-// cartridge leaves $0000-$01FF (its pointer and stack) to itself.
-QByteArray cartridgeMemories()
-{
-    QByteArray memories(0x2800, '\0');
-    for (int address = 0; address < 0x800; ++address)
-        memories[address] = char((address & 0xFF) ^ (address >> 8));
-    for (int address = 0x6000; address < 0x8000; ++address)
-        memories[offsetOf(address)] = char((address & 0xFF) ^ (address >> 8));
-    memories[offsetOf(0x0736)] = 5;
-    memories[offsetOf(0x0746)] = 3;
-    memories[offsetOf(0x7DA2)] = 42;
-    memories[offsetOf(0x7D9C)] = 1;
-    memories[offsetOf(0x7D9D)] = 0;
-    memories[offsetOf(0x7D9E)] = 3;
-    for (int i = 0; i < 28; ++i)
-        memories[offsetOf(0x7D80 + i)] = char(i % 14);
-    return memories;
-}
-
-// "first difference at $7DA2: 42, expected 77", for a failure's message.
-QByteArray difference(const QByteArray &actual, const QByteArray &expected)
-{
-    if (actual.size() != expected.size())
-        return "sizes " + QByteArray::number(actual.size()) + " and " + QByteArray::number(expected.size());
-    for (int i = 0; i < actual.size(); ++i) {
-        if (actual[i] != expected[i]) {
-            const int address = i < 0x800 ? i : i - 0x800 + 0x6000;
-            return "first difference at $" + QByteArray::number(address, 16).toUpper() + ": " +
-                   QByteArray::number(quint8(actual[i])) + ", expected " + QByteArray::number(quint8(expected[i]));
-        }
-    }
-    return "none";
-}
-
-// QVERIFY2 would stop the emulator for its message even when it answers.
-#define VERIFY_ANSWERING(run)                                                                        \
-    do {                                                                                             \
-        if (!(run)->waitUntilAnswering())                                                            \
-            QFAIL((run)->stop().constData());                                                        \
-    } while (false)
-
-#define COMPARE_MEMORIES(actual, expected)                                                           \
-    QVERIFY2((actual) == (expected), difference((actual), (expected)).constData())
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The local addresses of the UDP sockets bound to port, as /proc/net/udp and
-// udp6 list them ("0100007F" is 127.0.0.1).
-QStringList boundAddresses(quint16 port)
-{
-    QStringList addresses;
-    const QString suffix = QStringLiteral(":%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
-    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
-        const QList<QByteArray> lines = readFile(QString::fromLatin1(table)).split('\n');
-        for (const QByteArray &line : lines) {
-            const QList<QByteArray> fields = line.simplified().split(' ');
-            if (fields.size() > 2 && fields[1].endsWith(suffix.toLatin1()))
-                addresses << QString::fromLatin1(fields[1].chopped(suffix.size()));
-        }
-    }
-    return addresses;
-}
-
 // What --print shows of the cartridge's status (cartridgeMemories()).
 QByteArray cartridgePrinted()
 {
@@ -131,85 +47,23 @@ class TestLive : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    LiveEmulators m_emulators;
 
-    QString image(const QString &name) const { return m_dir.filePath(name + QStringLiteral(".bin")); }
-
-    // An emulator of the given kind running the game called name (for FCEUX the
-    // cartridge, for the others the memory image) on a port of its own; its
-    // folder (for the bridge's dumps and messages) is made afresh.
     std::unique_ptr<LiveEmulator> start(const QString &emulator, const QString &name = kGame,
                                         const QStringList &more = {})
     {
-        const quint16 port = freePort();
-        const QString folder = m_dir.filePath(emulator + QStringLiteral("-run"));
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        for (const QString &named : {name, kGame}) {
-            if (emulator == QLatin1String("RetroArch") || named == kGame) {
-                if (!QFile::exists(image(named)))
-                    writeFile(image(named), cartridgeMemories());
-            }
-        }
-        const QString bridge = QStringLiteral(QUILLBORNE_LIVE_BRIDGE);
-        const QString portText = QString::number(port);
-        std::unique_ptr<LiveEmulator> run;
-        if (emulator == QLatin1String("RetroArch"))
-            run.reset(new LiveEmulator(QStringLiteral("live-retroarch.sh"),
-                                       {QStringLiteral(QUILLBORNE_TEST_CORE), image(name), portText}, port));
-        else if (emulator == QLatin1String("Nestopia")) {
-            const QString rom = m_dir.filePath(name + QStringLiteral(".nes"));
-            QFile::remove(rom);
-            QFile::copy(QStringLiteral(QUILLBORNE_TEST_CARTRIDGE), rom);
-            run.reset(new LiveEmulator(QStringLiteral("live-retroarch.sh"), {QStringLiteral("nestopia"), rom, portText},
-                                       port));
-        } else if (emulator == QLatin1String("FCEUX"))
-            run.reset(new LiveEmulator(QStringLiteral("live-fceux.sh"),
-                                       QStringList{bridge, QStringLiteral(QUILLBORNE_TEST_CARTRIDGE), name, folder} +
-                                           (more.contains(QStringLiteral("default-port")) ? QStringList()
-                                                                                         : QStringList{portText}),
-                                       more.contains(QStringLiteral("default-port")) ? 55355 : port));
-        else // the stand-in takes the ROM's name apart from its memories
-            run.reset(new LiveEmulator(QStringLiteral("live-mesen2.sh"),
-                                       QStringList{bridge, image(kGame), name, folder, portText} + more, port));
-        return run;
+        return m_emulators.start(emulator, name, more);
     }
-
-    QString folder(const QString &emulator) const { return m_dir.filePath(emulator + QStringLiteral("-run")); }
-
-    // Both memories as the emulator itself holds them, dumped by FCEUX's starter
-    // script or the Mesen 2 stand-in between two frames.
-    QByteArray emulatorDump(const QString &emulator)
-    {
-        const QString dump = folder(emulator) + QStringLiteral("/dump");
-        QFile::remove(dump);
-        writeFile(folder(emulator) + QStringLiteral("/dump-request"), QByteArray());
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFile::exists(dump) && waited.elapsed() < 10000)
-            QThread::msleep(20);
-        return readFile(dump);
-    }
-
-    // Until the byte at address reads value, at most 5 s.
-    static bool waitFor(LiveClient &client, int address, char value)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 5000) {
-            if (client.read(address, 1) == QByteArray(1, value))
-                return true;
-            QThread::msleep(10);
-        }
-        return false;
-    }
+    QString folder(const QString &emulator) const { return m_emulators.folder(emulator); }
+    QByteArray emulatorDump(const QString &emulator) { return m_emulators.dump(emulator); }
+    static bool waitFor(LiveClient &client, int address, char value) { return waitForByte(client, address, value); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             QSKIP("no X display (DISPLAY is empty); run under xvfb-run");
-        QVERIFY(m_dir.isValid());
+        QVERIFY(m_emulators.isValid());
         if (!inOwnNetwork())
             qWarning("no network namespace of the test's own: the emulators listen on ports chosen at random");
     }

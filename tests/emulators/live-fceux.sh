@@ -6,7 +6,9 @@
 # two minutes pass. A starter script sets QUILLBORNE_LIVE_PORT to PORT (without
 # PORT the bridge takes its default), copies what the bridge prints in FCEUX's
 # script window to DIR/printed, and on a file DIR/dump-request writes the
-# console RAM and the work RAM to DIR/dump (the request removed) before a frame.
+# console RAM and the work RAM to DIR/dump (the request removed) before a frame;
+# while a file DIR/every-frame holds "ADDRESS VALUE" (hexadecimal), it writes that
+# byte before every frame, as a game that writes it again.
 # fceux's own messages go to the standard error as the script ends.
 # Needs an X display (xvfb-run) and Debian's lua-socket.
 set -uo pipefail
@@ -40,6 +42,12 @@ end
 -- Before each frame, as the bridge answers after each: the bridge takes
 -- registerafter's one place.
 emu.registerbefore(function()
+    local again = io.open(dir .. "/every-frame", "rb")
+    if again then
+        local address, value = again:read("*a"):match("^(%x+) (%x%x)\n?$")
+        again:close()
+        if address then memory.writebyte(tonumber(address, 16), tonumber(value, 16)) end
+    end
     local request = io.open(dir .. "/dump-request", "rb")
     if not request then return end
     request:close()

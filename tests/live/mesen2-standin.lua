@@ -9,7 +9,9 @@
 -- ROM's name. A frame ends every 1/60 s, until two minutes pass.
 -- In DIR: "printed" gets what the script logs, "required" every name it asks
 -- require for; a file "dump-request" makes the stand-in write both memories to
--- "dump" (the request removed). A write outside the two memories, or through a
+-- "dump" (the request removed); while a file "every-frame" holds "ADDRESS VALUE"
+-- (hexadecimal), that byte is written before every frame, as a game that writes
+-- it again. A write outside the two memories, or through a
 -- memory type with side effects, stops the stand-in with status 3; so does a
 -- script that runs more than a second at a time, which Mesen 2 stops.
 local bridge, imagePath, romName, dir, port = arg[1], arg[2], arg[3], arg[4], arg[5]
@@ -155,9 +157,21 @@ local function dump()
     assert(os.rename(dir .. "/dump.part", dir .. "/dump"))
 end
 
+-- A game that writes a byte again every frame.
+local function writeAgain()
+    local again = io.open(dir .. "/every-frame", "rb")
+    if not again then return end
+    local address, value = again:read("a"):match("^(%x+) (%x%x)\n?$")
+    again:close()
+    if not address then return end
+    local memory, offset = cpuAccess(tonumber(address, 16), memType.nesDebug, "a write again")
+    if memory then memory[offset] = tonumber(value, 16) end
+end
+
 local started = clock()
 while clock() - started < 120 do
     dump()
+    writeAgain()
     for _, callback in ipairs(callbacks[eventType.endFrame] or {}) do
         local done, err = limited(callback, cpuType.nes)
         if not done then
