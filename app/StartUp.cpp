@@ -6,13 +6,11 @@
 #include "SMB3.h"
 #include "Version.h"
 #include "formats/SaveFormats.h"
+#include "system/StartUpSystem.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
 #include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPixmap>
 #include <QProcessEnvironment>
@@ -20,16 +18,11 @@
 #include <QTimer>
 #include <QWindow>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -46,30 +39,6 @@ QString shownBytes(const QByteArray &bytes)
             shown += QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
     }
     return shown;
-}
-
-// The name for these bytes, if it gives back the same bytes: one that does not
-// would open another file than the one named, or none. Windows' arguments come
-// as UTF-8 from their UTF-16 (app/main.cpp).
-bool survives(const QByteArray &bytes, QString &name)
-{
-#ifdef Q_OS_WIN
-    name = QString::fromUtf8(bytes);
-    return name.toUtf8() == bytes;
-#else
-    name = QFile::decodeName(bytes);
-    return QFile::encodeName(name) == bytes;
-#endif
-}
-
-bool isAbsolute(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return QDir::isAbsolutePath(path);
-#else
-    // Not QDir's test, which takes ":name" for one of Qt's resources.
-    return path.startsWith(QLatin1Char('/'));
-#endif
 }
 
 // "NESten, FCEUX and Mednafen": the emulators whose states are edited.
@@ -107,13 +76,8 @@ QString programName(const QList<QByteArray> &arguments)
     if (arguments.isEmpty() || arguments.constFirst().isEmpty())
         return StartRequest().program;
     QString name;
-    survives(arguments.constFirst(), name); // even a lossy name names the program
-#ifdef Q_OS_WIN
-    // "quillborne", which cmd.exe and PowerShell find as quillborne.exe.
-    return QFileInfo(name).completeBaseName();
-#else
-    return QFileInfo(name).fileName();
-#endif
+    StartUpSystem::Decodes(arguments.constFirst(), name); // even a lossy name names the program
+    return StartUpSystem::ProgramName(name);
 }
 
 // One reading of the command line into the request it makes.
@@ -190,7 +154,7 @@ bool CommandLine::decode(const QList<QByteArray> &arguments, QStringList &decode
     decoded = QStringList{m_request.program};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         QString argument;
-        if (!survives(arguments.at(i), argument))
+        if (!StartUpSystem::Decodes(arguments.at(i), argument))
             return refuseInWords(QStringLiteral("%1: The argument '%2' is not valid UTF-8, so no file can be "
                                                 "opened by that name.")
                                      .arg(m_request.program, shownBytes(arguments.at(i))));
@@ -226,7 +190,7 @@ bool CommandLine::takeSaveState(const QByteArray &workingFolder)
     const QString path = paths.constFirst();
     if (path.isEmpty())
         return refuse(QStringLiteral("The save state's path is empty."));
-    if (isAbsolute(path)) {
+    if (StartUpSystem::IsAbsolute(path)) {
         m_request.saveState = path;
         return true;
     }
@@ -237,7 +201,7 @@ bool CommandLine::takeSaveState(const QByteArray &workingFolder)
     if (workingFolder.isEmpty())
         return refuseInWords(
             QStringLiteral("%1: The working folder is gone, so '%2' names no file.").arg(m_request.program, path));
-    if (!survives(workingFolder, folder))
+    if (!StartUpSystem::Decodes(workingFolder, folder))
         return refuseInWords(QStringLiteral("%1: The working folder '%2' is not valid UTF-8, so no file "
                                             "can be opened in it by a relative path.")
                                  .arg(m_request.program, shownBytes(workingFolder)));
@@ -290,56 +254,12 @@ StartRequest ParseCommandLine(const QList<QByteArray> &arguments, const QByteArr
 
 QByteArray WorkingFolder()
 {
-#ifdef Q_OS_UNIX
-    // From the system: QDir::currentPath() would decode a name that is not UTF-8
-    // with loss.
-    std::vector<char> buffer(4096);
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE)
-            return QByteArray();
-        buffer.resize(buffer.size() * 2);
-    }
-    return QByteArray(buffer.data());
-#else
-    return QDir::currentPath().toUtf8(); // as survives() reads it
-#endif
+    return StartUpSystem::WorkingFolder();
 }
 
 QString MissingDisplay(const QString &program, const QProcessEnvironment &environment)
 {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
-    // The platforms Qt would try: those asked for, or else the desktop's own.
-    const QStringList asked = environment.value(QStringLiteral("QT_QPA_PLATFORM"))
-                                  .split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    bool x11 = asked.isEmpty();
-    bool wayland = asked.isEmpty();
-    for (const QString &entry : asked) {
-        const QString platform = entry.section(QLatin1Char(':'), 0, 0).trimmed();
-        if (platform == QLatin1String("xcb"))
-            x11 = true;
-        else if (platform.startsWith(QLatin1String("wayland")))
-            wayland = true;
-        else
-            return QString(); // needs no display server, or one we do not know: Qt judges
-    }
-    const auto set = [&environment](const char *name) {
-        return !environment.value(QLatin1String(name)).isEmpty();
-    };
-    // Wayland clients fall back on the socket wayland-0 when nothing names one.
-    const QString runtime = environment.value(QStringLiteral("XDG_RUNTIME_DIR"));
-    const bool waylandNamed = set("WAYLAND_DISPLAY") || set("WAYLAND_SOCKET")
-        || (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/wayland-0")));
-    if ((x11 && set("DISPLAY")) || (wayland && waylandNamed))
-        return QString();
-    const QString unset = x11 && wayland ? QStringLiteral("neither DISPLAY nor WAYLAND_DISPLAY is set")
-        : x11                            ? QStringLiteral("DISPLAY is not set")
-                                         : QStringLiteral("WAYLAND_DISPLAY is not set");
-    return QStringLiteral("%1: Cannot reach a display: %2.\n").arg(program, unset);
-#else
-    Q_UNUSED(environment)
-    Q_UNUSED(program)
-    return QString();
-#endif
+    return StartUpSystem::MissingDisplay(program, environment);
 }
 
 namespace {

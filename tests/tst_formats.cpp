@@ -27,9 +27,6 @@ class TestFormats : public QObject
 private Q_SLOTS:
     void nestenOffsetsFollowFromAddresses_data();
     void nestenOffsetsFollowFromAddresses();
-    void fceuxStatesAreWalked_data();
-    void fceuxStatesAreWalked();
-    void fceuxEncodesInItsOwnForm();
     void uncompressedStateChangedBeforeAWriteIsLeftAlone_data();
     void uncompressedStateChangedBeforeAWriteIsLeftAlone();
     void unchangedCompressedStateIsLeftAlone();
@@ -61,57 +58,6 @@ void TestFormats::nestenOffsetsFollowFromAddresses()
     const std::optional<Layout> layout = NestenStates().fixedLayout();
     QVERIFY(layout);
     QCOMPARE(layout->offsetOf(fieldNamed(name)), offset);
-}
-
-void TestFormats::fceuxStatesAreWalked_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<qint64>("consoleRam");
-    QTest::addColumn<qint64>("workRam");
-    QTest::addColumn<qint64>("inPlaceAt"); // -1: encoded again
-    QTest::addColumn<QString>("form");
-    const QByteArray payload = Fceux::payload();
-    QTest::newRow("uncompressed") << Fceux::file(payload, false) << qint64(41) << qint64(4450) << qint64(16)
-                                  << QStringLiteral("uncompressed");
-    QTest::newRow("compressed") << Fceux::file(payload, true) << qint64(41) << qint64(4450) << qint64(-1)
-                                << QStringLiteral("compressed");
-    QTest::newRow("movie section first") << Fceux::file(Fceux::payload(true), true) << qint64(64) << qint64(4473)
-                                         << qint64(-1) << QStringLiteral("compressed");
-    // FCE Ultra's header: "FCS", a version byte, the payload's size, never compressed.
-    QTest::newRow("old header") << "FCS\x5b" + Fceux::u32(quint32(payload.size())) + QByteArray(8, '\0') + payload
-                                << qint64(41) << qint64(4450) << qint64(16) << QStringLiteral("uncompressed");
-}
-
-void TestFormats::fceuxStatesAreWalked()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(qint64, consoleRam);
-    QFETCH(qint64, workRam);
-    QFETCH(qint64, inPlaceAt);
-    QFETCH(QString, form);
-    const SaveFormat &format = FormatOf(file.left(SaveFormat::HeadSize));
-    QCOMPARE(format.name(), QStringLiteral("FCEUX"));
-    const Decoded state = format.decode(file);
-    QCOMPARE(state.layout.consoleRam, consoleRam);
-    QCOMPARE(state.layout.workRam, workRam);
-    QCOMPARE(state.inPlaceAt.value_or(-1), inPlaceAt);
-    QCOMPARE(state.form(), form);
-    QCOMPARE(state.bytes.mid(consoleRam, 0x800), Fceux::consoleRam());
-    QCOMPARE(state.bytes.mid(workRam, 0x2000), Fceux::workRam());
-}
-
-void TestFormats::fceuxEncodesInItsOwnForm()
-{
-    const QByteArray payload = Fceux::payload();
-    const QByteArray patched = withByte(payload, 41 + 0x736, 9);
-    const QByteArray compressed = Fceux::file(payload, true);
-    const QByteArray encoded = FceuxStates().encode(compressed, patched);
-    QCOMPARE(encoded.left(12), compressed.left(12)); // magic, size and version as they were
-    QCOMPARE(Fceux::u32At(encoded, 12), quint32(encoded.size() - 16));
-    QCOMPARE(Fceux::inflated(encoded.mid(16)), patched);
-
-    const QByteArray plain = Fceux::file(payload, false);
-    QCOMPARE(FceuxStates().encode(plain, patched), plain.left(16) + patched);
 }
 
 void TestFormats::uncompressedStateChangedBeforeAWriteIsLeftAlone_data()

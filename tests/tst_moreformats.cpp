@@ -178,90 +178,135 @@ void TestMoreFormats::statesAreWalked_data()
     QTest::addColumn<qint64>("inPlaceAt"); // -1: encoded again
     QTest::addColumn<QString>("form");
     QTest::addColumn<QByteArray>("decoded");
+    // The memories as the emulator left them: the console RAM's last bytes (the
+    // cartridge's from $0200, where its zero page and stack end) and all of the work RAM.
+    QTest::addColumn<QByteArray>("consoleRamEnd");
+    QTest::addColumn<QByteArray>("workRamBytes");
+
+    const QByteArray fceux = Fceux::payload();
+    QTest::newRow("FCEUX, uncompressed") << Fceux::file(fceux, false) << QStringLiteral("FCEUX") << qint64(41)
+                                         << qint64(4450) << qint64(16) << QStringLiteral("uncompressed") << fceux
+                                         << Fceux::consoleRam() << Fceux::workRam();
+    QTest::newRow("FCEUX, compressed") << Fceux::file(fceux, true) << QStringLiteral("FCEUX") << qint64(41)
+                                       << qint64(4450) << qint64(-1) << QStringLiteral("compressed") << fceux
+                                       << Fceux::consoleRam() << Fceux::workRam();
+    QTest::newRow("FCEUX, movie section first")
+        << Fceux::file(Fceux::payload(true), true) << QStringLiteral("FCEUX") << qint64(64) << qint64(4473)
+        << qint64(-1) << QStringLiteral("compressed") << Fceux::payload(true) << Fceux::consoleRam() << Fceux::workRam();
+    // FCE Ultra's header: "FCS", a version byte, the payload's size, never compressed.
+    QTest::newRow("FCEUX, old header") << "FCS\x5b" + u32(quint32(fceux.size())) + QByteArray(8, '\0') + fceux
+                                       << QStringLiteral("FCEUX") << qint64(41) << qint64(4450) << qint64(16)
+                                       << QStringLiteral("uncompressed") << fceux << Fceux::consoleRam()
+                                       << Fceux::workRam();
 
     const QByteArray raw = mednafenRaw();
     QTest::newRow("Mednafen, gzip") << mednafenGzip() << QStringLiteral("Mednafen") << qint64(386) << qint64(6087)
-                                    << qint64(-1) << QStringLiteral("compressed") << gunzipped(mednafenGzip());
+                                    << qint64(-1) << QStringLiteral("compressed") << gunzipped(mednafenGzip())
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("Mednafen, raw") << raw << QStringLiteral("Mednafen") << qint64(386) << qint64(6087) << qint64(0)
-                                   << QStringLiteral("uncompressed") << raw;
+                                   << QStringLiteral("uncompressed") << raw
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     // Bit 31 of the length: multi-byte variables stored big-endian; RAM and WRAM
     // are bytes, the same either way.
     const QByteArray bigEndian = withU32(raw, 20, 14401u | 0x80000000u);
     QTest::newRow("Mednafen, big-endian") << bigEndian << QStringLiteral("Mednafen") << qint64(386) << qint64(6087)
-                                          << qint64(0) << QStringLiteral("uncompressed") << bigEndian;
+                                          << qint64(0) << QStringLiteral("uncompressed") << bigEndian
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     // A 2 × 1 preview shifts everything by 6 bytes.
     const QByteArray preview = withU32(withU32(withU32(raw.left(32), 20, 14407), 24, 2), 28, 1) + "pixels" + raw.mid(32);
     QTest::newRow("Mednafen, with a preview") << preview << QStringLiteral("Mednafen") << qint64(392) << qint64(6093)
-                                              << qint64(0) << QStringLiteral("uncompressed") << preview;
+                                              << qint64(0) << QStringLiteral("uncompressed") << preview
+        << cartridgeConsoleRam() << cartridgeWorkRam();
 
     QTest::newRow("RetroArch, RZIP") << retroArchRzip() << QStringLiteral("RetroArch") << qint64(72) << qint64(4903)
-                                     << qint64(-1) << QStringLiteral("compressed") << unrzipped(retroArchRzip());
+                                     << qint64(-1) << QStringLiteral("compressed") << unrzipped(retroArchRzip())
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("RetroArch, plain") << retroArchPlain() << QStringLiteral("RetroArch") << qint64(72) << qint64(4903)
-                                      << qint64(0) << QStringLiteral("uncompressed") << retroArchPlain();
+                                      << qint64(0) << QStringLiteral("uncompressed") << retroArchPlain()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     const QByteArray small = rzipped(retroArchPlain(), 4096); // four chunks, the last of 1040 bytes
     QTest::newRow("RetroArch, RZIP in small chunks") << small << QStringLiteral("RetroArch") << qint64(72)
                                                      << qint64(4903) << qint64(-1) << QStringLiteral("compressed")
-                                                     << retroArchPlain();
+                                                     << retroArchPlain()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     // Other blocks are kept, before MEM or after it.
     const QByteArray achievements = "RASTATE\x01" + QByteArray("ACHV") + u32(5) + QByteArray("cheev\0\0\0", 8) + retroArchPlain().mid(8);
     QTest::newRow("RetroArch, a block before MEM") << achievements << QStringLiteral("RetroArch") << qint64(88)
                                                    << qint64(4919) << qint64(0) << QStringLiteral("uncompressed")
-                                                   << achievements;
+                                                   << achievements
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     const QByteArray compressedChunks = rastate(nestopiaState(true, true), QByteArray("RPLY") + u32(3) + "abc" + QByteArray(5, '\0'));
     QTest::newRow("RetroArch, compressed Nestopia chunks")
         << compressedChunks << QStringLiteral("RetroArch") << qint64(72) << qint64(4903) << qint64(-1)
-        << QStringLiteral("compressed") << rastate(nestopiaDecoded(true, true), QByteArray("RPLY") + u32(3) + "abc" + QByteArray(5, '\0'));
+        << QStringLiteral("compressed") << rastate(nestopiaDecoded(true, true), QByteArray("RPLY") + u32(3) + "abc" + QByteArray(5, '\0'))
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("Mesen 2") << mesen2() << QStringLiteral("Mesen 2") << qint64(2403) << qint64(8231) << qint64(-1)
-                             << QStringLiteral("compressed") << mesen2Data();
+                             << QStringLiteral("compressed") << mesen2Data()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("Mesen 2, uncompressed") << mesen2Uncompressed(mesen2()) << QStringLiteral("Mesen 2") << qint64(2403)
-                                           << qint64(8231) << qint64(192) << QStringLiteral("uncompressed") << mesen2Data();
+                                           << qint64(8231) << qint64(192) << QStringLiteral("uncompressed") << mesen2Data()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("Mesen 2, save RAM of a board with a battery")
         << mesen2With(mesen2BatteryData()) << QStringLiteral("Mesen 2") << qint64(2403) << qint64(8231) << qint64(-1)
-        << QStringLiteral("compressed") << mesen2BatteryData();
+        << QStringLiteral("compressed") << mesen2BatteryData()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     // A longer ROM name and a larger screen shift the data, not what is in it.
     const QByteArray shifted = withU32(mesen2Header().left(35), 31, 146) + mesen2Header().mid(35, 142)
         + "more" + u32(14) + "status (1).nes" + '\x01';
     QTest::newRow("Mesen 2, another screen and name") << mesen2File(shifted, mesen2Data()) << QStringLiteral("Mesen 2")
                                                       << qint64(2403) << qint64(8231) << qint64(-1)
-                                                      << QStringLiteral("compressed") << mesen2Data();
+                                                      << QStringLiteral("compressed") << mesen2Data()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     // Older RetroArch: the core's data alone, which is also what Nestopia keeps.
     QTest::newRow("Nestopia, plain") << nestopiaPlain() << QStringLiteral("Nestopia") << qint64(56) << qint64(4887)
-                                     << qint64(0) << QStringLiteral("uncompressed") << nestopiaPlain();
+                                     << qint64(0) << QStringLiteral("uncompressed") << nestopiaPlain()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("Nestopia, compressed RAM") << nestopiaState(true, false) << QStringLiteral("Nestopia") << qint64(56)
                                               << qint64(4887) << qint64(-1) << QStringLiteral("compressed")
-                                              << nestopiaDecoded(true, false);
+                                              << nestopiaDecoded(true, false)
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("Nestopia, compressed work RAM") << nestopiaState(false, true) << QStringLiteral("Nestopia")
                                                    << qint64(56) << qint64(4887) << qint64(-1)
-                                                   << QStringLiteral("compressed") << nestopiaDecoded(false, true);
+                                                   << QStringLiteral("compressed") << nestopiaDecoded(false, true)
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("Nestopia, RZIP") << rzipped(nestopiaState(true, true)) << QStringLiteral("RetroArch") << qint64(56)
                                     << qint64(4887) << qint64(-1) << QStringLiteral("compressed")
-                                    << nestopiaDecoded(true, true);
+                                    << nestopiaDecoded(true, true)
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("Mednafen, older magic") << mednafenOldMagic() << QStringLiteral("Mednafen") << qint64(386)
                                            << qint64(6087) << qint64(0) << QStringLiteral("uncompressed")
-                                           << mednafenOldMagic();
+                                           << mednafenOldMagic()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     // FCE Ultra's chunks, as in FCEUX's older states, and Mesen's parts, as in its
     // .mst files, inside RetroArch's blocks.
     QTest::newRow("RetroArch with FCEUmm, RZIP") << fceummRzip() << QStringLiteral("RetroArch") << qint64(109)
                                                  << qint64(5566) << qint64(-1) << QStringLiteral("compressed")
-                                                 << fceummPlain();
+                                                 << fceummPlain()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("RetroArch with FCEUmm, plain") << fceummPlain() << QStringLiteral("RetroArch") << qint64(109)
                                                   << qint64(5566) << qint64(0) << QStringLiteral("uncompressed")
-                                                  << fceummPlain();
+                                                  << fceummPlain()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("RetroArch with Mesen, RZIP") << mesenRzip() << QStringLiteral("RetroArch") << qint64(661)
                                                 << qint64(3391) << qint64(-1) << QStringLiteral("compressed")
-                                                << mesenPlain();
+                                                << mesenPlain()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << QStringLiteral("RetroArch") << qint64(661)
                                                  << qint64(3391) << qint64(0) << QStringLiteral("uncompressed")
-                                                 << mesenPlain();
+                                                 << mesenPlain()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("Mesen") << mesen() << QStringLiteral("Mesen") << qint64(645) << qint64(3375) << qint64(0)
-                           << QStringLiteral("uncompressed") << mesen();
+                           << QStringLiteral("uncompressed") << mesen()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     QTest::newRow("Mesen, save RAM at $6000") << mesenWithSaveRam() << QStringLiteral("Mesen") << qint64(645)
                                               << qint64(mesenSaveRam) << qint64(0) << QStringLiteral("uncompressed")
-                                              << mesenWithSaveRam();
+                                              << mesenWithSaveRam()
+        << cartridgeConsoleRam() << cartridgeWorkRam();
     // Mesen's own state with zeros after it, as RetroArch's core hands it over.
     const QByteArray padded = mesen() + QByteArray(100, '\0');
     QTest::newRow("Mesen, zeros after its parts") << padded << QStringLiteral("Mesen") << qint64(645) << qint64(3375)
-                                                  << qint64(0) << QStringLiteral("uncompressed") << padded;
+                                                  << qint64(0) << QStringLiteral("uncompressed") << padded
+        << cartridgeConsoleRam() << cartridgeWorkRam();
 }
 
 void TestMoreFormats::statesAreWalked()
@@ -273,6 +318,8 @@ void TestMoreFormats::statesAreWalked()
     QFETCH(qint64, inPlaceAt);
     QFETCH(QString, form);
     QFETCH(QByteArray, decoded);
+    QFETCH(QByteArray, consoleRamEnd);
+    QFETCH(QByteArray, workRamBytes);
     QVERIFY(!decoded.isEmpty());
     const SaveFormat &claimed = FormatOf(file.left(SaveFormat::HeadSize));
     QCOMPARE(claimed.name(), format);
@@ -287,8 +334,8 @@ void TestMoreFormats::statesAreWalked()
     QCOMPARE(state.inPlaceAt.value_or(-1), inPlaceAt);
     QCOMPARE(state.form(), form);
     QCOMPARE(state.bytes, decoded);
-    QCOMPARE(state.bytes.mid(consoleRam + 0x200, 0x600), cartridgeConsoleRam());
-    QCOMPARE(state.bytes.mid(workRam, 0x2000), cartridgeWorkRam());
+    QCOMPARE(state.bytes.mid(consoleRam + 0x800 - consoleRamEnd.size(), consoleRamEnd.size()), consoleRamEnd);
+    QCOMPARE(state.bytes.mid(workRam, 0x2000), workRamBytes);
 }
 
 void TestMoreFormats::encodedAsTheEmulatorsDo_data()
@@ -296,6 +343,14 @@ void TestMoreFormats::encodedAsTheEmulatorsDo_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<qint64>("lives"); // in the decoded state
     QTest::addColumn<QByteArray>("edited"); // the file with lives 9, as the emulator would write it
+
+    // FCEUX compresses at zlib's default level, and keeps its header's magic, size
+    // and version; an uncompressed state stays so.
+    const QByteArray fceux = Fceux::payload();
+    QTest::newRow("FCEUX, compressed") << Fceux::file(fceux, true) << qint64(41 + 0x736)
+                                       << Fceux::file(withByte(fceux, 41 + 0x736, 9), true);
+    QTest::newRow("FCEUX, uncompressed") << Fceux::file(fceux, false) << qint64(41 + 0x736)
+                                         << Fceux::file(withByte(fceux, 41 + 0x736, 9), false);
 
     const QByteArray raw = mednafenRaw();
     // Mednafen's own gzip of its state, byte for byte: level 6, zlib's header.
