@@ -87,7 +87,11 @@ KeptCopy copyNamed(const QString &folder, const QString &name, qsizetype prefix)
     }
     const QRegularExpressionMatch match = copyTail().match(name.mid(prefix));
     if (match.hasMatch()) {
-        const QDateTime written = QDateTime::fromString(match.captured(2), QStringLiteral("yyyy-MM-dd HH.mm.ss.zzz"));
+        // Date and time apart: a QDateTime read in local time would ask the
+        // system's time zone (a stat of /etc/localtime) for every copy listed.
+        const QString stamp = match.captured(2);
+        const QDate date = QDate::fromString(stamp.left(10), QStringLiteral("yyyy-MM-dd"));
+        const QTime time = QTime::fromString(stamp.mid(11), QStringLiteral("HH.mm.ss.zzz"));
         const QString zone = match.captured(3);
         int offset = 0;
         if (zone != QLatin1String("Z")) {
@@ -95,8 +99,8 @@ KeptCopy copyNamed(const QString &folder, const QString &name, qsizetype prefix)
             if (zone[0] == QLatin1Char('-'))
                 offset = -offset;
         }
-        if (written.isValid())
-            copy.kept = QDateTime(written.date(), written.time(), Qt::OffsetFromUTC, offset);
+        if (date.isValid() && time.isValid())
+            copy.kept = QDateTime(date, time, Qt::OffsetFromUTC, offset);
     }
     // A name without its time: when the copy was written is the best guess.
     if (!copy.kept.isValid())
