@@ -8,11 +8,13 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 QString BackupFolder()
 {
@@ -51,61 +53,91 @@ std::function<QDateTime()> &copyClock()
     return clock;
 }
 
-// What follows "NAME (HASH) " in a copy's name: "#N " where a count is given, the
-// time, in UTC ("Z") or with its offset, then anything (the extension).
+// What follows "NAME (HASH) " in a copy's name, matched where the prefix ends:
+// "#N " where a count is given, the time, in UTC ("Z") or with its offset, then
+// anything (the extension).
 const QRegularExpression &copyTail()
 {
     static const QRegularExpression tail(QStringLiteral(
-        "^(?:#(\\d+) )?(\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3})(Z|[+-]\\d{4})"));
+        "(?:#(\\d+) )?(\\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.\\d\\d\\.\\d{3})(Z|[+-]\\d{4})"));
     return tail;
 }
 
-// Whether name, after the prefix, is one of the state's copies: the tail and the
-// extension, or nothing (named in UTC). A copy saved as a state has copies whose
-// names start the same way, and they are not this state's.
-bool namesCopy(const QString &name, qsizetype prefix, const QString &extension)
+// Digits at from, as a number; -1 where any is not a digit.
+int digits(QStringView text, qsizetype from, qsizetype count)
 {
-    const QRegularExpressionMatch match = copyTail().match(name.mid(prefix));
-    if (!match.hasMatch())
-        return false;
-    const QString rest = name.mid(prefix + match.capturedEnd());
-    return rest.isEmpty() || rest == extension;
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
 }
 
-KeptCopy copyNamed(const QString &folder, const QString &name, qsizetype prefix)
+// The copy named name, where name after prefix is one of the state's copies: the
+// tail, then the extension or nothing (named in UTC). A copy saved as a state has
+// copies whose names start the same way, and they are not this state's.
+std::optional<KeptCopy> copyNamed(const QString &folder, const QString &name, qsizetype prefix, const QString &extension)
 {
+    const QRegularExpressionMatch match = copyTail().match(name, prefix, QRegularExpression::NormalMatch,
+                                                           QRegularExpression::AnchorAtOffsetMatchOption);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QStringView rest = QStringView(name).mid(match.capturedEnd());
+    if (!rest.isEmpty() && rest != extension)
+        return std::nullopt;
     KeptCopy copy;
     copy.path = folder + QLatin1Char('/') + name;
     // "#N " after the prefix; a name without one (an older copy) counts as the oldest.
-    if (name.size() > prefix && name[prefix] == QLatin1Char('#')) {
-        const qsizetype space = name.indexOf(QLatin1Char(' '), prefix);
+    if (match.hasCaptured(1)) {
         bool ok = false;
-        const quint64 n = name.mid(prefix + 1, space < 0 ? -1 : space - prefix - 1).toULongLong(&ok);
+        const quint64 n = match.capturedView(1).toULongLong(&ok);
         // A number past any count of Saves is no number of ours.
         if (ok && n < (quint64(1) << 53))
             copy.number = n;
     }
-    const QRegularExpressionMatch match = copyTail().match(name.mid(prefix));
-    if (match.hasMatch()) {
-        // Date and time apart: a QDateTime read in local time would ask the
-        // system's time zone (a stat of /etc/localtime) for every copy listed.
-        const QString stamp = match.captured(2);
-        const QDate date = QDate::fromString(stamp.left(10), QStringLiteral("yyyy-MM-dd"));
-        const QTime time = QTime::fromString(stamp.mid(11), QStringLiteral("HH.mm.ss.zzz"));
-        const QString zone = match.captured(3);
-        int offset = 0;
-        if (zone != QLatin1String("Z")) {
-            offset = (zone.mid(1, 2).toInt() * 60 + zone.mid(3, 2).toInt()) * 60;
-            if (zone[0] == QLatin1Char('-'))
-                offset = -offset;
-        }
-        if (date.isValid() && time.isValid())
-            copy.kept = QDateTime(date, time, Qt::OffsetFromUTC, offset);
+    // Read by hand: the patterns of QDate::fromString and QTime::fromString cost
+    // more than the rest of the listing, and a QDateTime read in local time would
+    // ask the system's time zone (a stat of /etc/localtime) for every copy.
+    const QStringView stamp = match.capturedView(2); // "yyyy-MM-dd HH.mm.ss.zzz"
+    const QDate date(digits(stamp, 0, 4), digits(stamp, 5, 2), digits(stamp, 8, 2));
+    const QTime time(digits(stamp, 11, 2), digits(stamp, 14, 2), digits(stamp, 17, 2), digits(stamp, 20, 3));
+    const QStringView zone = match.capturedView(3);
+    int offset = 0;
+    if (zone != u"Z") {
+        offset = (digits(zone, 1, 2) * 60 + digits(zone, 3, 2)) * 60;
+        if (zone[0] == u'-')
+            offset = -offset;
     }
+    if (date.isValid() && time.isValid())
+        copy.kept = QDateTime(date, time, Qt::OffsetFromUTC, offset);
     // A name without its time: when the copy was written is the best guess.
     if (!copy.kept.isValid())
         copy.kept = QFileInfo(copy.path).lastModified();
     return copy;
+}
+
+// The endings of two parts that the formats' patterns name whole, ".state.auto"
+// for RetroArch's automatic state; the formats are fixed, so they are found once.
+const QStringList &twoPartEndings()
+{
+    static const QStringList endings = [] {
+        QStringList found;
+        static const QRegularExpression twoParts(QStringLiteral("^\\*(\\.[A-Za-z0-9_]+\\.[A-Za-z0-9_]+)$"));
+        for (const SaveFormat *format : SaveFormats()) {
+            for (const QString &pattern : format->patterns()) {
+                for (const QString &glob : Globs(pattern)) {
+                    const QRegularExpressionMatch match = twoParts.match(glob);
+                    if (match.hasMatch() && !found.contains(match.captured(1)))
+                        found << match.captured(1);
+                }
+            }
+        }
+        return found;
+    }();
+    return endings;
 }
 
 } // namespace
@@ -114,16 +146,9 @@ QString CopyExtension(const QString &fileName)
 {
     // A pattern of two parts that the formats serve names the whole: a copy of
     // "Game.state.auto" ends in ".state.auto", as RetroArch names the file.
-    for (const SaveFormat *format : SaveFormats()) {
-        for (const QString &pattern : format->patterns()) {
-            for (const QString &glob : Globs(pattern)) {
-                static const QRegularExpression twoParts(QStringLiteral("^\\*(\\.[A-Za-z0-9_]+\\.[A-Za-z0-9_]+)$"));
-                const QRegularExpressionMatch match = twoParts.match(glob);
-                if (match.hasMatch() && fileName.size() > match.captured(1).size()
-                    && fileName.endsWith(match.captured(1), Qt::CaseInsensitive))
-                    return fileName.right(match.captured(1).size());
-            }
-        }
+    for (const QString &ending : twoPartEndings()) {
+        if (fileName.size() > ending.size() && fileName.endsWith(ending, Qt::CaseInsensitive))
+            return fileName.right(ending.size());
     }
     // Else the last part, where it looks like an extension: not all of a hidden
     // file's name, nor a long run of words.
@@ -198,11 +223,17 @@ std::vector<KeptCopy> Backup::copies() const
     std::vector<KeptCopy> kept;
     // Names are matched literally: a state's name may hold wildcard characters.
     // A long name was shortened less while the copies' names were shorter.
-    for (const QString &entry : QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (entry.startsWith(m_prefix) && namesCopy(entry, m_prefix.size(), m_extension))
-            kept.push_back(copyNamed(m_folder, entry, m_prefix.size()));
-        else if (entry.startsWith(m_olderPrefix) && namesCopy(entry, m_olderPrefix.size(), m_extension))
-            kept.push_back(copyNamed(m_folder, entry, m_olderPrefix.size()));
+    QDirIterator entries(m_folder, QDir::Files | QDir::Hidden | QDir::System);
+    while (entries.hasNext()) {
+        entries.next();
+        const QString entry = entries.fileName();
+        std::optional<KeptCopy> copy;
+        if (entry.startsWith(m_prefix))
+            copy = copyNamed(m_folder, entry, m_prefix.size(), m_extension);
+        if (!copy && entry.startsWith(m_olderPrefix))
+            copy = copyNamed(m_folder, entry, m_olderPrefix.size(), m_extension);
+        if (copy)
+            kept.push_back(std::move(*copy));
     }
     std::sort(kept.begin(), kept.end(), [](const KeptCopy &a, const KeptCopy &b) {
         return a.number != b.number ? a.number < b.number : a.path < b.path;
