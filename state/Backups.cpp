@@ -79,7 +79,9 @@ int digits(QStringView text, qsizetype from, qsizetype count)
 // The copy named name, where name after prefix is one of the state's copies: the
 // tail, then the extension or nothing (named in UTC). A copy saved as a state has
 // copies whose names start the same way, and they are not this state's.
-std::optional<KeptCopy> copyNamed(const QString &folder, const QString &name, qsizetype prefix, const QString &extension)
+// With times, also when it was kept; a Save, which only numbers its copy, reads none.
+std::optional<KeptCopy> copyNamed(const QString &folder, const QString &name, qsizetype prefix, const QString &extension,
+                                  bool times)
 {
     const QRegularExpressionMatch match = copyTail().match(name, prefix, QRegularExpression::NormalMatch,
                                                            QRegularExpression::AnchorAtOffsetMatchOption);
@@ -98,6 +100,8 @@ std::optional<KeptCopy> copyNamed(const QString &folder, const QString &name, qs
         if (ok && n < (quint64(1) << 53))
             copy.number = n;
     }
+    if (!times)
+        return copy;
     // Read by hand: the patterns of QDate::fromString and QTime::fromString cost
     // more than the rest of the listing, and a QDateTime read in local time would
     // ask the system's time zone (a stat of /etc/localtime) for every copy.
@@ -215,10 +219,15 @@ std::vector<KeptCopy> Backup::survey()
     // may read the originals. A folder the user made is the user's to set.
     if (!MakeOwnFolder(m_folder, why))
         fail(why);
-    return copies();
+    return list(false);
 }
 
 std::vector<KeptCopy> Backup::copies() const
+{
+    return list(true);
+}
+
+std::vector<KeptCopy> Backup::list(bool times) const
 {
     std::vector<KeptCopy> kept;
     // Names are matched literally: a state's name may hold wildcard characters.
@@ -229,9 +238,9 @@ std::vector<KeptCopy> Backup::copies() const
         const QString entry = entries.fileName();
         std::optional<KeptCopy> copy;
         if (entry.startsWith(m_prefix))
-            copy = copyNamed(m_folder, entry, m_prefix.size(), m_extension);
+            copy = copyNamed(m_folder, entry, m_prefix.size(), m_extension, times);
         if (!copy && entry.startsWith(m_olderPrefix))
-            copy = copyNamed(m_folder, entry, m_olderPrefix.size(), m_extension);
+            copy = copyNamed(m_folder, entry, m_olderPrefix.size(), m_extension, times);
         if (copy)
             kept.push_back(std::move(*copy));
     }

@@ -26,7 +26,7 @@ struct KeptCopy
 {
     QString path;
     quint64 number = 0; // 0 for names that carry none
-    QDateTime kept;     // as the name tells it; invalid where it tells none
+    QDateTime kept;     // as the name tells it; invalid where it tells none or was not read
 };
 
 // The copies of the state fileName in BackupFolder(), newest first. Only looks:
@@ -75,8 +75,9 @@ public:
 
 private:
     // Makes the folder where needed and lists the copies of this state in it,
-    // oldest first.
+    // oldest first, without their times.
     std::vector<KeptCopy> survey();
+    std::vector<KeptCopy> list(bool times) const;
     QString nameFor(quint64 number) const;
     // Keeps one copy through make(name), which says whether it kept one, found
     // the name taken, or keeps nothing here.
