@@ -5,6 +5,7 @@
 #include "FceuxStates.h"
 #include "GradientCaption.h"
 #include "ModalAnswer.h"
+#include "OtherPrograms.h"
 #include "SaveStateFixture.h"
 #include "TemporaryHome.h"
 
