@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "FceuxStates.h"
 #include "GradientCaption.h"
+#include "OtherPrograms.h"
 #include "SaveStateFixture.h"
 
 #include <QAccessible>

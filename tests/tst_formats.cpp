@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FceuxStates.h"
+#include "OtherPrograms.h"
 #include "SaveStateFixture.h"
 #include "StatusFile.h"
 #include "formats/SaveFormats.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FileLook.h"
 #include "Functions.h"
+#include "OtherPrograms.h"
 #include "PassFile.h"
 #include "SaveStateFixture.h"
 

@@ -3,6 +3,7 @@
 // state, in place or through a new file renamed over the old one.
 #include "EditorFixture.h"
 #include "FceuxStates.h"
+#include "OtherPrograms.h"
 #include "SaveStateFixture.h"
 
 #include <QDir>

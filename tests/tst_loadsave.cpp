@@ -5,6 +5,7 @@
 #include "FceuxStates.h"
 #include "GradientCaption.h"
 #include "ModalAnswer.h"
+#include "OtherPrograms.h"
 #include "SaveStateFixture.h"
 #include "TemporaryHome.h"
 
@@ -28,6 +29,8 @@
 #include <QWindow>
 
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -64,9 +67,8 @@ private Q_SLOTS:
     void failedLoadThenSave();
     void fieldsNotReadSaySo();
     void fileShrunkBeforeSaveGetsNothing();
-    void fileReplacedDuringSaveGetsNothing();
-    void fifoSwappedInAfterTheCheckIsNeverOpened();
-    void reloadRefusesAFileReplacedDuringTheSave();
+    void aFileSwappedInDuringTheSave_data();
+    void aFileSwappedInDuringTheSave();
     void failureStopsWhereTheButtonIsConnected();
     void cancelledFirstLoadChangesNothing();
     void loadOnAnotherFilterReadsAndWritesNothing();
@@ -396,85 +398,128 @@ void TestLoadSave::fileShrunkBeforeSaveGetsNothing()
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("77"));
 }
 
-void TestLoadSave::fileReplacedDuringSaveGetsNothing()
-{
-    SaveStateFixture file;
-    QByteArray expected = exampleState(file);
-    const QByteArray before = expected;
-    const QByteArray newer(16 * 1024, '\x01');
-    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
-    Editor editor;
-    editor.load(file.path());
-    editor.type("txtLives", QStringLiteral("66"));
-    editor.list(QStringLiteral("cbSuit"))->SetItemIndex(0);
-    editor.type("txtCoins", QStringLiteral("11"));
-    expected[1875] = 66;
-    expected[1891] = 0;
+namespace {
 
-    // Right before the suit's write opens the file: that byte still reaches the
-    // file the pass began with, the next one would reach the new file.
-    TransferSeam seam([&](Transfer transfer, qint64 offset) {
-        if (transfer == Transfer::Write && offset == 1891)
-            replaceFile(file.path(), kept, newer);
-    });
-    editor.save();
-    QCOMPARE(editor.errors.size(), 1);
-    QCOMPARE(copyNamedAfter(editor.errors[0],
-                            QStringLiteral("Cannot write byte 14068 of file %1: another file has taken its place")
-                                .arg(file.path()),
-                            QStringLiteral("Lives, Suit")),
-             before);
-    QCOMPARE(file.bytes(), newer);
-    QCOMPARE(readAll(kept), expected);
+// An edit made from code: a box's number, or the entry a list selects.
+struct Edit
+{
+    const char *control;
+    int value;
+};
+
+// A byte the Save is to have written into the file it began with.
+struct KeptByte
+{
+    qint64 offset;
+    int value;
+};
+
+// What another program puts where the file was, the old file kept under another name.
+enum class Swap { NewFile, Fifo };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+Q_DECLARE_METATYPE(QList<Edit>)
+Q_DECLARE_METATYPE(KeptByte)
+Q_DECLARE_METATYPE(QList<KeptByte>)
+Q_DECLARE_METATYPE(Transfer)
+Q_DECLARE_METATYPE(Swap)
+
+void TestLoadSave::aFileSwappedInDuringTheSave_data()
+{
+    QTest::addColumn<QList<Edit>>("edits");
+    QTest::addColumn<Transfer>("transfer"); // the swap comes right before this transfer opens the file
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<Swap>("swap");
+    QTest::addColumn<QString>("message"); // %1: the path
+    // For a Save stopped half-way, the fields it had written: then message is the
+    // first sentence, and the copy the rest names must hold the state as it was.
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QList<KeptByte>>("kept"); // the old file: the example state with these bytes
+
+    // The suit's byte still reaches the file the pass began with; the coins' would
+    // reach the new file.
+    QTest::newRow("new file before the suit's write")
+        << QList<Edit>{{"txtLives", 66}, {"cbSuit", 0}, {"txtCoins", 11}} << Transfer::Write << qint64(1891)
+        << Swap::NewFile << QStringLiteral("Cannot write byte 14068 of file %1: another file has taken its place")
+        << QStringLiteral("Lives, Suit") << QList<KeptByte>{{1875, 66}, {1891, 0}};
+    // Found a file by the check, the path then names a FIFO: opening it would wait
+    // for a writer.
+    QTest::newRow("FIFO after the check") << QList<Edit>{{"txtLives", 55}} << Transfer::Check << qint64(1875)
+                                          << Swap::Fifo
+                                          << QStringLiteral("Cannot open file %1.\nIt is a named pipe (FIFO), not a file.")
+                                          << QString() << QList<KeptByte>();
+    // Every write reached the file the pass began with; the reload must not show
+    // another file's values as if the edits had been lost.
+    QTest::newRow("new file before the last write")
+        << QList<Edit>{{"txtLives", 66}} << Transfer::Write << qint64(14061) << Swap::NewFile
+        << QStringLiteral("Cannot read byte 1875 of file %1: another file has taken its place.") << QString()
+        << QList<KeptByte>{{1875, 66}};
 }
 
-void TestLoadSave::fifoSwappedInAfterTheCheckIsNeverOpened()
+void TestLoadSave::aFileSwappedInDuringTheSave()
 {
+    QFETCH(QList<Edit>, edits);
+    QFETCH(Transfer, transfer);
+    QFETCH(qint64, offset);
+    QFETCH(Swap, swap);
+    QFETCH(QString, message);
+    QFETCH(QString, written);
+    QFETCH(QList<KeptByte>, kept);
     SaveStateFixture file;
-    const QByteArray bytes = exampleState(file);
-    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
+    const QByteArray before = exampleState(file);
+    QByteArray expected = before;
+    for (const KeptByte &byte : kept)
+        expected[byte.offset] = static_cast<char>(byte.value);
+    const QByteArray newer(16 * 1024, '\x01');
+    const QString keptPath = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
     Editor editor;
     editor.load(file.path());
-    editor.type("txtLives", QStringLiteral("55"));
+    for (const Edit &edit : edits) {
+        if (auto *list = qobject_cast<TComboBox *>(editor.get(QLatin1String(edit.control))))
+            list->SetItemIndex(edit.value);
+        else
+            editor.type(edit.control, QString::number(edit.value));
+    }
 
-    std::unique_ptr<OpenWatch> watch;
-    TransferSeam seam([&](Transfer transfer, qint64) {
-        if (transfer != Transfer::Check)
+    bool swapped = false;
+    std::optional<OpenWatch> watch;
+    TransferSeam seam([&](Transfer at, qint64 where) {
+        if (swapped || at != transfer || where != offset)
             return;
-        replaceWithFifo(file.path(), kept);
-        watch = std::make_unique<OpenWatch>(file.path());
+        swapped = true;
+        if (swap == Swap::Fifo) {
+            replaceWithFifo(file.path(), keptPath);
+            watch.emplace(file.path());
+        } else {
+            replaceFile(file.path(), keptPath, newer);
+        }
     });
     editor.save();
-    QVERIFY(watch);
-    QCOMPARE(editor.errors, QStringList{cannotOpen(file.path(), "It is a named pipe (FIFO), not a file.")});
-    QCOMPARE(watch->opens(), 0);
-    QCOMPARE(readAll(kept), bytes);
-}
-
-// The writes all reached the file the pass began with; the reload must not show
-// another file's values as if the edits had been lost.
-void TestLoadSave::reloadRefusesAFileReplacedDuringTheSave()
-{
-    SaveStateFixture file;
-    QByteArray expected = exampleState(file);
-    const QByteArray before = expected;
-    const QByteArray newer(16 * 1024, '\x01');
-    const QString kept = QDir(file.dir()).filePath(QStringLiteral("kept.ss0"));
-    Editor editor;
-    editor.load(file.path());
-    editor.type("txtLives", QStringLiteral("66"));
-    expected[1875] = 66;
-
-    TransferSeam seam([&](Transfer transfer, qint64 offset) {
-        if (transfer == Transfer::Write && offset == 14061)
-            replaceFile(file.path(), kept, newer);
-    });
-    editor.save();
-    QCOMPARE(editor.errors, QStringList{QStringLiteral("Cannot read byte 1875 of file %1: another file has taken its place.")
-                                            .arg(file.path())});
-    QCOMPARE(readAll(kept), expected);
-    QCOMPARE(file.bytes(), newer);
-    QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("66"));
+    QVERIFY(swapped);
+    if (written.isEmpty()) {
+        QCOMPARE(editor.errors, QStringList{message.arg(file.path())});
+    } else {
+        QCOMPARE(editor.errors.size(), 1);
+        QCOMPARE(copyNamedAfter(editor.errors[0], message.arg(file.path()), written), before);
+    }
+    QCOMPARE(readAll(keptPath), expected);
+    if (swap == Swap::Fifo) {
+        QCOMPARE(watch->opens(), 0);
+        struct stat status = {};
+        QVERIFY(::lstat(QFile::encodeName(file.path()).constData(), &status) == 0);
+        QVERIFY(S_ISFIFO(status.st_mode)); // as the other program left it
+    } else {
+        QCOMPARE(file.bytes(), newer);
+    }
+    // The edits stay on screen: no reload shows another file's values.
+    for (const Edit &edit : edits) {
+        if (const auto *list = qobject_cast<TComboBox *>(editor.get(QLatin1String(edit.control))))
+            QCOMPARE(list->ItemIndex(), edit.value);
+        else
+            QCOMPARE(editor.box(edit.control)->text(), QString::number(edit.value));
+    }
 }
 
 // Without an event around it: the connection itself must catch and report.

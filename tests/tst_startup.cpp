@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ComboBox.h"
+#include "OtherPrograms.h"
 #include "ProgramRun.h"
 #include "SMB3.h"
 #include "SaveStateFixture.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ExampleStatus.h"
 #include "FceuxStates.h"
+#include "OtherPrograms.h"
 #include "ProgramRun.h"
 #include "SaveStateFixture.h"
 #include "StatusCommands.h"

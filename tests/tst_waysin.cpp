@@ -3,6 +3,7 @@
 // the keyboard shortcuts.
 #include "EditorFixture.h"
 #include "GradientCaption.h"
+#include "OtherPrograms.h"
 #include "SaveStateFixture.h"
 
 #include <QAccessible>
