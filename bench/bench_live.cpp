@@ -10,6 +10,7 @@
 // pauses within a frame for the program and its floor, so that both meet every
 // point of the frame alike. Needs an X display for RetroArch; scripts/bench.sh runs it in
 // a network namespace of its own.
+#include "ExampleStatus.h"
 #include "LiveGame.h"
 #include "StatusSave.h"
 #include "StatusFields.h"
@@ -244,11 +245,7 @@ QByteArray cartridgeImage()
         memories[address] = char((address & 0xFF) ^ (address >> 8));
     for (int address = 0x6000; address < 0x8000; ++address)
         memories[0x800 + address - 0x6000] = char((address & 0xFF) ^ (address >> 8));
-    memories[0x0736] = 5;
-    memories[0x0746] = 3;
-    memories[0x800 + 0x7DA2 - 0x6000] = 42;
-    for (int i = 0; i < 28; ++i)
-        memories[0x800 + 0x7D80 - 0x6000 + i] = char(i % 14);
+    putExampleStatus(memories, 0, 0x800);
     return memories;
 }
 

@@ -3,8 +3,33 @@
 
 #include <QByteArray>
 
-// What --print and --print --json show of the example status: lives 5, suit 3,
-// coins 42, cards 1, 0, 3 and items 0-13, 0-13.
+// The example status, lives 5, suit 3, coins 42, cards 1, 0, 3 and items 0-13,
+// 0-13, written into the console RAM whose $0000 lies at bytes[consoleRam] and the
+// work RAM whose $6000 lies at bytes[workRam], whatever the layout around them:
+// a layout that keeps only part of a memory puts its start before bytes.
+inline void putExampleConsoleRam(QByteArray &bytes, qsizetype consoleRam)
+{
+    bytes[consoleRam + 0x736] = 5; // lives
+    bytes[consoleRam + 0x746] = 3; // Racoon Suit
+}
+
+inline void putExampleWorkRam(QByteArray &bytes, qsizetype workRam)
+{
+    bytes[workRam + 0x1DA2] = 42; // coins
+    bytes[workRam + 0x1D9C] = 1;
+    bytes[workRam + 0x1D9D] = 0;
+    bytes[workRam + 0x1D9E] = 3;
+    for (int i = 0; i < 28; ++i)
+        bytes[workRam + 0x1D80 + i] = static_cast<char>(i % 14);
+}
+
+inline void putExampleStatus(QByteArray &bytes, qsizetype consoleRam, qsizetype workRam)
+{
+    putExampleConsoleRam(bytes, consoleRam);
+    putExampleWorkRam(bytes, workRam);
+}
+
+// What --print and --print --json show of the example status.
 
 inline const QByteArray examplePrint = "lives=5\n"
                                        "suit=Racoon Suit\n"

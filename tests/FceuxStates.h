@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ExampleStatus.h"
 #include "StateBytes.h"
 
 #include <QByteArray>
@@ -43,20 +44,14 @@ inline QByteArray pattern(int size, int step)
 inline QByteArray consoleRam()
 {
     QByteArray ram = pattern(0x800, 7);
-    ram[0x736] = 5;
-    ram[0x746] = 3;
+    putExampleConsoleRam(ram, 0);
     return ram;
 }
 
 inline QByteArray workRam()
 {
     QByteArray ram = pattern(0x2000, 13);
-    ram[0x1DA2] = 42;
-    ram[0x1D9C] = 1;
-    ram[0x1D9D] = 0;
-    ram[0x1D9E] = 3;
-    for (int i = 0; i < 28; ++i)
-        ram[0x1D80 + i] = char(i % 14);
+    putExampleWorkRam(ram, 0);
     return ram;
 }
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ExampleStatus.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -266,14 +268,7 @@ inline QByteArray cartridgeMemories()
         memories[address] = char((address & 0xFF) ^ (address >> 8));
     for (int address = 0x6000; address < 0x8000; ++address)
         memories[offsetOf(address)] = char((address & 0xFF) ^ (address >> 8));
-    memories[offsetOf(0x0736)] = 5;
-    memories[offsetOf(0x0746)] = 3;
-    memories[offsetOf(0x7DA2)] = 42;
-    memories[offsetOf(0x7D9C)] = 1;
-    memories[offsetOf(0x7D9D)] = 0;
-    memories[offsetOf(0x7D9E)] = 3;
-    for (int i = 0; i < 28; ++i)
-        memories[offsetOf(0x7D80 + i)] = char(i % 14);
+    putExampleStatus(memories, offsetOf(0), offsetOf(0x6000));
     return memories;
 }
 

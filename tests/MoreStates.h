@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "ExampleStatus.h"
 #include "StateBytes.h"
 
 #include <QByteArray>
@@ -75,8 +76,7 @@ inline QByteArray cartridgeConsoleRam()
     QByteArray ram(0x600, '\0');
     for (int a = 0x200; a < 0x800; ++a)
         ram[a - 0x200] = char((a & 0xFF) ^ (a >> 8));
-    ram[0x736 - 0x200] = 5;
-    ram[0x746 - 0x200] = 3;
+    putExampleConsoleRam(ram, -0x200);
     return ram;
 }
 
@@ -85,12 +85,7 @@ inline QByteArray cartridgeWorkRam()
     QByteArray ram(0x2000, '\0');
     for (int a = 0x6000; a < 0x8000; ++a)
         ram[a - 0x6000] = char((a & 0xFF) ^ (a >> 8));
-    ram[0x1DA2] = 42;
-    ram[0x1D9C] = 1;
-    ram[0x1D9D] = 0;
-    ram[0x1D9E] = 3;
-    for (int i = 0; i < 28; ++i)
-        ram[0x1D80 + i] = char(i % 14);
+    putExampleWorkRam(ram, 0);
     return ram;
 }
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ExampleStatus.h"
 #include "Functions.h"
 #include "PassFile.h"
 #include "Hooks.h"
@@ -76,14 +77,9 @@ private:
 inline QByteArray exampleState(SaveStateFixture &file)
 {
     QByteArray bytes = file.bytes();
-    bytes[1875] = 5;   // lives
-    bytes[1891] = 3;   // Racoon Suit
-    bytes[14068] = 42; // coins
-    bytes[14062] = 1;
-    bytes[14063] = 0;
-    bytes[14064] = 3;
-    for (int i = 0; i < 28; ++i)
-        bytes[14034 + i] = static_cast<char>(i % 14);
+    // NESten keeps the console RAM from byte 29 and the work RAM from 6482:
+    // lives at 1875, coins at 14068.
+    putExampleStatus(bytes, 29, 6482);
     file.write(bytes);
     return bytes;
 }
