@@ -559,7 +559,9 @@ void TestLoadSave::loadOnAnotherFilterReadsAndWritesNothing()
     const QByteArray bytes = exampleState(file);
     Editor editor;
     {
-        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 10)); // past the last entry
+        // Past the last entry: one for each format, then all save states and all files.
+        const int pastTheLast = int(Served::formats().size()) + 3;
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), pastTheLast));
         editor.click("cmdLoad");
     }
     QCOMPARE(editor.errors, QStringList());
