@@ -48,7 +48,8 @@ void TestFormats::servedFormatsAreTheProgramsList()
     QStringList table;
     for (const ServedFormat &format : Served::formats())
         table << format.name + QStringLiteral(": ") + format.patterns.join(QLatin1Char(' '));
-    QCOMPARE(listed, table);
+    // One text, so that a row missing or out of place shows whole.
+    QCOMPARE(listed.join(QLatin1Char('\n')), table.join(QLatin1Char('\n')));
 }
 
 void TestFormats::nestenOffsetsFollowFromAddresses_data()
