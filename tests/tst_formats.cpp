@@ -2,6 +2,7 @@
 #include "FceuxStates.h"
 #include "OtherPrograms.h"
 #include "SaveStateFixture.h"
+#include "ServedFormats.h"
 #include "StatusFile.h"
 #include "formats/SaveFormats.h"
 
@@ -26,6 +27,7 @@ class TestFormats : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void servedFormatsAreTheProgramsList();
     void nestenOffsetsFollowFromAddresses_data();
     void nestenOffsetsFollowFromAddresses();
     void uncompressedStateChangedBeforeAWriteIsLeftAlone_data();
@@ -35,6 +37,20 @@ private Q_SLOTS:
     void compressedStateChangedSinceTheCheckIsLeftAlone();
     void compressedStateInAFolderNotWritable();
 };
+
+// The tests' table of the formats, written by hand, is the program's list: the
+// same formats in the same order, each with the same file names.
+void TestFormats::servedFormatsAreTheProgramsList()
+{
+    QStringList listed;
+    for (const SaveFormat *format : SaveFormats())
+        listed << format->name() + QStringLiteral(": ") + format->patterns().join(QLatin1Char(' '));
+    QStringList table;
+    for (const ServedFormat &format : Served::formats())
+        table << format.name + QStringLiteral(": ") + format.patterns.join(QLatin1Char(' '));
+    // One text, so that a row missing or out of place shows whole.
+    QCOMPARE(listed.join(QLatin1Char('\n')), table.join(QLatin1Char('\n')));
+}
 
 void TestFormats::nestenOffsetsFollowFromAddresses_data()
 {

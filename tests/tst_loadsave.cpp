@@ -7,6 +7,7 @@
 #include "ModalAnswer.h"
 #include "OtherPrograms.h"
 #include "SaveStateFixture.h"
+#include "ServedFormats.h"
 #include "TemporaryHome.h"
 
 #include <QAccessible>
@@ -558,7 +559,9 @@ void TestLoadSave::loadOnAnotherFilterReadsAndWritesNothing()
     const QByteArray bytes = exampleState(file);
     Editor editor;
     {
-        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), 10)); // past the last entry
+        // Past the last entry: one for each format, then all save states and all files.
+        const int pastTheLast = int(Served::formats().size()) + 3;
+        const HookGuard dialog(&TOpenDialog::SetExecuteHook, confirmFile(file.path(), pastTheLast));
         editor.click("cmdLoad");
     }
     QCOMPARE(editor.errors, QStringList());
@@ -805,25 +808,30 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
     });
     editor.click("cmdLoad");
     QVERIFY(answer.answeredInTime());
-    const QString allStates = QStringLiteral("All save states (*.ss* *.fc[0-9] *.fcs *.mc[0-9] *.mca *.state "
-                                             "*.state[1-9] *.state[1-9][0-9] *.state.auto *.nst *.mst *.mss)");
-    QCOMPARE(filters, (QStringList{QStringLiteral("NESten Save State (*.ss*)"),
-                                   QStringLiteral("FCEUX Save State (*.fc[0-9] *.fcs)"),
-                                   QStringLiteral("Mednafen Save State (*.mc[0-9] *.mca)"),
-                                   QStringLiteral("RetroArch Save State (*.state *.state[1-9] *.state[1-9][0-9] *.state.auto)"),
-                                   QStringLiteral("Nestopia Save State (*.nst)"), QStringLiteral("Mesen Save State (*.mst)"),
-                                   QStringLiteral("Mesen 2 Save State (*.mss)"), allStates, QStringLiteral("All files (*)")}));
+    // Each format's entry, then one with all their patterns.
+    QStringList expectedFilters;
+    QStringList servedPatterns;
+    for (const ServedFormat &format : Served::formats()) {
+        expectedFilters << format.filter;
+        servedPatterns << format.filter.section(QLatin1Char('('), -1).chopped(1);
+    }
+    const QString allStates = QStringLiteral("All save states (%1)").arg(servedPatterns.join(QLatin1Char(' ')));
+    QCOMPARE(filters, expectedFilters + QStringList({allStates, QStringLiteral("All files (*)")}));
     QCOMPARE(selected, allStates);
 
     // What each entry lists, as Qt matches the patterns in its parentheses: a
     // screenshot or a name that is no slot's shows only under All files.
-    const QStringList names = {QStringLiteral("a.ss"),    QStringLiteral("a.ss0"),        QStringLiteral("b.fc0"),
-                               QStringLiteral("b.fc9"),   QStringLiteral("b.fcs"),        QStringLiteral("c.mc3"),
-                               QStringLiteral("c.mca"),   QStringLiteral("c.mcb"),        QStringLiteral("d.state"),
-                               QStringLiteral("d.state.auto"), QStringLiteral("d.state1.png"), QStringLiteral("d.state100"),
-                               QStringLiteral("d.state4"), QStringLiteral("d.state42"),
-                               QStringLiteral("e.nst"),   QStringLiteral("f.mst"),        QStringLiteral("g.mss"),
-                               QStringLiteral("g.mss.png")};
+    QStringList expectedListed;
+    QStringList served;
+    for (const ServedFormat &format : Served::formats()) {
+        expectedListed << format.dialogShows.join(QLatin1Char(' '));
+        served << format.dialogShows;
+    }
+    QStringList names = served + QStringList{QStringLiteral("c.mcb"), QStringLiteral("d.state1.png"),
+                                             QStringLiteral("d.state100"), QStringLiteral("g.mss.png")};
+    served.sort();
+    names.sort();
+    expectedListed << served.join(QLatin1Char(' ')) << names.join(QLatin1Char(' '));
     for (const QString &name : names) {
         QFile empty(QDir(file.dir()).filePath(name));
         QVERIFY(empty.open(QIODevice::WriteOnly));
@@ -835,12 +843,7 @@ void TestLoadSave::dialogListsEachEmulatorsStates()
         entries.removeOne(QStringLiteral("slot.fc0"));
         listed << entries.join(QLatin1Char(' '));
     }
-    QCOMPARE(listed, (QStringList{QStringLiteral("a.ss a.ss0"), QStringLiteral("b.fc0 b.fc9 b.fcs"), QStringLiteral("c.mc3 c.mca"),
-                                  QStringLiteral("d.state d.state.auto d.state4 d.state42"), QStringLiteral("e.nst"),
-                                  QStringLiteral("f.mst"), QStringLiteral("g.mss"),
-                                  QStringLiteral("a.ss a.ss0 b.fc0 b.fc9 b.fcs c.mc3 c.mca d.state d.state.auto d.state4 "
-                                                 "d.state42 e.nst f.mst g.mss"),
-                                  names.join(QLatin1Char(' '))}));
+    QCOMPARE(listed, expectedListed);
     QCOMPARE(editor.errors, QStringList());
     QCOMPARE(editor.box("txtLives")->text(), QStringLiteral("5"));
     QCOMPARE(editor.list(QStringLiteral("cbItem28"))->currentText(), QStringLiteral("Music Box"));

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "ServedFormats.h"
 #include "Version.h"
 #include "formats/SaveFormats.h"
 
@@ -87,21 +88,19 @@ void TestResources::desktopFilesAgreeOnNames()
 
     // The program is offered for the types the MIME package defines: one for each
     // emulator whose states it edits, none for those it refuses.
-    const QStringList types = {QStringLiteral("application/x-nesten-save-state"),
-                               QStringLiteral("application/x-fceux-save-state"),
-                               QStringLiteral("application/x-mednafen-save-state"),
-                               QStringLiteral("application/x-retroarch-save-state"),
-                               QStringLiteral("application/x-nestopia-save-state"),
-                               QStringLiteral("application/x-mesen-save-state"),
-                               QStringLiteral("application/x-mesen2-save-state")};
+    QStringList types;
+    QString keywords;
+    for (const ServedFormat &format : Served::formats()) {
+        types << format.mimeType;
+        keywords += format.name + QLatin1Char(';');
+    }
     QCOMPARE(CaptureAll(mime, QStringLiteral("<mime-type type=\"(.*)\">")), types);
     QCOMPARE(Capture(entry, QStringLiteral("^MimeType=(.*)$")), types.join(QLatin1Char(';')) + QLatin1Char(';'));
     QCOMPARE(CaptureAll(metainfo, QStringLiteral("<mediatype>(.*)</mediatype>")), types);
     QCOMPARE(Capture(entry, QStringLiteral("^Keywords=(.*)$")),
-             QStringLiteral("NESten;FCEUX;Mednafen;RetroArch;Nestopia;Mesen;Mesen 2;Super Mario Bros 3;SMB3;save state;"
-                            "emulator;"));
+             keywords + QStringLiteral("Super Mario Bros 3;SMB3;save state;emulator;"));
     QCOMPARE(Capture(metainfo, QStringLiteral("(state of the .* emulator:)")),
-             QStringLiteral("state of the NESten, FCEUX, Mednafen, RetroArch, Nestopia, Mesen or Mesen 2 emulator:"));
+             QStringLiteral("state of the %1 emulator:").arg(Served::names(QStringLiteral("or"))));
 }
 
 // The README is written by hand: its table of formats must still say what each

@@ -4,6 +4,7 @@
 #include "OtherPrograms.h"
 #include "ProgramRun.h"
 #include "SaveStateFixture.h"
+#include "ServedFormats.h"
 #include "StatusCommands.h"
 #include "TestMain.h"
 
@@ -913,6 +914,12 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
     const Run run = runProgram({QStringLiteral("--help")}, QDir::tempPath());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
+    // Each format's files in the column of the options' descriptions.
+    const QString column(24, QLatin1Char(' '));
+    QString formatsListed = QStringLiteral("Save states, each told by its content, whatever its name:\n");
+    for (const ServedFormat &format : Served::formats())
+        formatsListed += QStringLiteral("  ") + format.name.leftJustified(22)
+            + QString(format.help).replace(QLatin1Char('\n'), QLatin1Char('\n') + column) + QLatin1Char('\n');
     const QByteArray expected[] = {
         "Usage: quillborne [options] [save-state]\n"
         "  or:  quillborne --print [--json] save-state\n"
@@ -978,17 +985,9 @@ void TestStatusCommands::helpListsTheOptionsWithAnExampleEach()
         "--expect also takes any number from 0 to 255, as --print shows it.\n"
         "An entry may be written in any case and without its spaces and hyphens\n"
         "(pwing), by a start that fits it alone (suit=tanooki), and as Raccoon.\n",
-        "Edits the player status in Super Mario Bros 3 save states of NESten, FCEUX, Mednafen, RetroArch, "
-        "Nestopia, Mesen and Mesen 2.\n",
-        "Save states, each told by its content, whatever its name:\n"
-        "  NESten                *.ss0 to *.ss9\n"
-        "  FCEUX                 *.fc0 to *.fc9, *.fcs\n"
-        "  Mednafen              *.mc0 to *.mc9, *.mca\n"
-        "  RetroArch             *.state, *.state1 to *.state9, *.state10 to *.state99,\n"
-        "                        *.state.auto\n"
-        "  Nestopia              *.nst\n"
-        "  Mesen                 *.mst\n"
-        "  Mesen 2               *.mss\n",
+        "Edits the player status in Super Mario Bros 3 save states of " + Served::names(QStringLiteral("and")).toUtf8()
+            + ".\n",
+        formatsListed.toUtf8(),
     };
     for (const QByteArray &part : expected)
         QVERIFY2(run.out.contains(part), run.out.constData());

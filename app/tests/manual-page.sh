@@ -1,10 +1,11 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Usage: manual-page.sh PAGE.gz
+# Usage: manual-page.sh PAGE.gz SERVED-FORMATS
 # Lets groff and man judge the manual page with every warning on, then checks that
-# it tells what a reader comes for.
+# it tells what a reader comes for. SERVED-FORMATS prints what the tests' table of
+# the formats expects of them (tests/served-formats.cpp).
 set -eu
-page=$1
+page=$1 served_formats=$2
 
 failed=0
 fail() { echo "FAIL $*"; failed=1; }
@@ -44,9 +45,10 @@ tr -s ' \n' '  ' <"$work/page.txt" >"$work/flat.txt"
 flat_has() {
     grep -Fq -- "$1" "$work/flat.txt" || fail "no '$1' in the page"
 }
-flat_has 'save states of NESten, FCEUX, Mednafen, RetroArch, Nestopia, Mesen and Mesen 2.'
-flat_has 'NESten *.ss0 to *.ss9 FCEUX *.fc0 to *.fc9, *.fcs Mednafen *.mc0 to *.mc9, *.mca'
-flat_has 'RetroArch *.state, *.state1 to *.state9, *.state10 to *.state99, *.state.auto Nestopia *.nst Mesen *.mst Mesen 2 *.mss'
+names=$("$served_formats" names) || fail "$served_formats names ended with $?"
+files=$("$served_formats" help) || fail "$served_formats help ended with $?"
+flat_has "save states of $names."
+flat_has "Save states, each told by its content, whatever its name: $files"
 
 [ $failed -eq 0 ] || { echo "--- the page as read:"; cat "$work/page.txt"; }
 exit $failed

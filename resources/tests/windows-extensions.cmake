@@ -1,25 +1,16 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# cmake -DDESKTOP_FILES=<tool> -DSOURCE_DIR=<project> -DWORK=<folder> -P windows-extensions.cmake
-# The Windows installer's extensions as desktop_files fills them in, against the
-# list written here by hand, and the registry entries OpenWith.cmake makes of them.
-# Every slot name of each emulator, FCEUX's .fcs and RetroArch's slots up to
-# .state99 among them, and no extension that is only the last part of a longer
-# name (.state.auto would register .auto, which many programs use).
-set(expected)
-foreach(stem ss fc)
-    foreach(slot RANGE 0 9)
-        list(APPEND expected .${stem}${slot})
-    endforeach()
-endforeach()
-list(APPEND expected .fcs)
-foreach(slot RANGE 0 9)
-    list(APPEND expected .mc${slot})
-endforeach()
-list(APPEND expected .mca .state)
-foreach(slot RANGE 1 99)
-    list(APPEND expected .state${slot})
-endforeach()
-list(APPEND expected .nst .mst .mss)
+# cmake -DDESKTOP_FILES=<tool> -DSERVED_FORMATS=<tool> -DSOURCE_DIR=<project> -DWORK=<folder> -P windows-extensions.cmake
+# The Windows installer's extensions as desktop_files fills them in, against those
+# the tests' table of the formats gives (served-formats), and the registry entries
+# OpenWith.cmake makes of them. Every slot name of each emulator, FCEUX's .fcs and
+# RetroArch's slots up to .state99 among them, and no extension that is only the
+# last part of a longer name (.state.auto would register .auto, which many
+# programs use).
+execute_process(COMMAND ${SERVED_FORMATS} windows-extensions OUTPUT_VARIABLE expected
+    OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT expected)
+    message(FATAL_ERROR "served-formats failed: ${status}")
+endif()
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${DESKTOP_FILES} ${SOURCE_DIR}/packaging/windows/Extensions.cmake.in ${WORK}/Extensions.cmake
     RESULT_VARIABLE status)
@@ -37,8 +28,9 @@ if(NOT status EQUAL 0)
 endif()
 file(STRINGS ${WORK}/OpenWith.nsh written REGEX "WriteRegStr")
 list(LENGTH written count)
-if(NOT count EQUAL 135)
-    message(FATAL_ERROR "${count} extensions written, not 135")
+list(LENGTH expected served)
+if(NOT count EQUAL served)
+    message(FATAL_ERROR "${count} extensions written, not ${served}")
 endif()
 file(STRINGS ${WORK}/OpenWith.nsh fcs REGEX "Classes.\\.fcs.OpenWithProgids")
 if(NOT fcs STREQUAL "  WriteRegStr HKCU \"Software\\Classes\\.fcs\\OpenWithProgids\" \"\${PROG_ID}\" \"\";  DeleteRegValue HKCU \"Software\\Classes\\.fcs\\OpenWithProgids\" \"\${PROG_ID}\";  DeleteRegKey /ifempty HKCU \"Software\\Classes\\.fcs\\OpenWithProgids\"")
