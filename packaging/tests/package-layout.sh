@@ -67,8 +67,8 @@ same usr/share/quillborne/quillborne-live.lua "$source/resources/live/quillborne
 # The stripped program still answers, and names the version the package carries.
 [ "$(QT_QPA_PLATFORM= DISPLAY= "$root/usr/bin/quillborne" --version)" = "Quillborne 1.0.0.0" ] ||
     fail "usr/bin/quillborne --version"
-# The description, written by hand, names every emulator whose states the program
-# edits, as its help lists them.
+# The description, filled in from the formats' list, names every emulator whose
+# states the program edits, as its help lists them.
 QT_QPA_PLATFORM= DISPLAY= "$root/usr/bin/quillborne" --help >"$work/help.txt"
 sed -n '/^Save states, /,/^[^ ]/p' "$work/help.txt" | grep '^  ' | grep -v 'refused' | cut -c3-23 |
     sed 's/ *$//' >"$work/emulators.txt"

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Usage: desktop_files TEMPLATE OUTPUT
 // Writes TEMPLATE to OUTPUT with what the desktop learns of the save-state formats
-// filled in from the program's own list, so that the desktop entry, the metainfo
-// and the file types name every format the program reads; and so do the Windows
-// installer's extensions, which a host build of this tool writes.
+// filled in from the program's own list, so that the desktop entry, the metainfo,
+// the file types and the package's description name every format the program
+// reads; and so do the Windows installer's extensions, which a host build of this
+// tool writes.
 #include "formats/SaveFormats.h"
 
 #include <QFile>
@@ -97,12 +98,12 @@ QString extensions()
     return all.join(QLatin1Char(' '));
 }
 
-// "NESten, FCEUX or Nestopia".
-QString emulators()
+// "NESten, FCEUX or Nestopia", for XML or as plain text.
+QString emulators(bool xml)
 {
     QStringList names;
     for (const SaveFormat *format : SaveFormats())
-        names << format->name().toHtmlEscaped();
+        names << (xml ? format->name().toHtmlEscaped() : format->name());
     const QString last = names.takeLast();
     return names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
@@ -129,7 +130,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("@KEYWORD_LIST@"), listed(QString(), QStringLiteral(";"), nameOf)},
         {QStringLiteral("@KEYWORDS@"),
          listed(QStringLiteral("    <keyword>"), QStringLiteral("</keyword>\n"), xmlNameOf)},
-        {QStringLiteral("@EMULATORS@"), emulators()},
+        {QStringLiteral("@EMULATORS@"), emulators(true)},
+        {QStringLiteral("@EMULATOR_NAMES@"), emulators(false)},
         {QStringLiteral("@EXTENSIONS@"), extensions()},
     };
     if (text.contains(QStringLiteral("@EXTENSIONS@")) && extensions().isEmpty()) {
