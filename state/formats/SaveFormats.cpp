@@ -37,10 +37,10 @@ bool SaveFormat::StartsWithOne(const QByteArray &head, const std::vector<QByteAr
 
 const std::vector<const SaveFormat *> &SaveFormats()
 {
-    // A new format is one more line here.
     static const std::vector<const SaveFormat *> formats = {
-        &NestenStates(), &FceuxStates(), &MednafenStates(), &RetroArchStates(),
-        &NestopiaStates(), &MesenStates(), &Mesen2States(),
+#define QUILLBORNE_FORMAT(made) &made(),
+#include "FormatList.h"
+#undef QUILLBORNE_FORMAT
     };
     return formats;
 }

@@ -5,17 +5,13 @@
 
 #include <vector>
 
-// Every format the program knows, each made in a file of its own.
-const SaveFormat &NestenStates();
-const SaveFormat &FceuxStates();
-const SaveFormat &MednafenStates();
-const SaveFormat &RetroArchStates();
-const SaveFormat &NestopiaStates();
-const SaveFormat &MesenStates();
-const SaveFormat &Mesen2States();
+// Every format the program knows, each made in a file of its own: NestenStates()
+// and the others of FormatList.h.
+#define QUILLBORNE_FORMAT(made) const SaveFormat &made();
+#include "FormatList.h"
+#undef QUILLBORNE_FORMAT
 
-// Every format, NESten's first, in the order the user sees them listed: the Load
-// dialog, --help, the desktop's file types and the README all come from here.
+// Every format, in the order of FormatList.h.
 const std::vector<const SaveFormat *> &SaveFormats();
 
 // What the first bytes of a file tell, found in one look at every format's starts.
