@@ -609,7 +609,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
                                                   << retroArch << QStringLiteral("the header of RZIP chunk 4 is cut short at byte 5688 of the file") + stillWriting;
     QTest::newRow("RZIP: not a state") << rzipped("hello") << retroArch
                                        << QStringLiteral("the RZIP-compressed state holds the data of a core that "
-                                                         "Quillborne does not serve; it serves Nestopia, FCEUmm and Mesen");
+                                                         "Quillborne does not serve; it serves FCEUmm, Nestopia and Mesen");
 
     QTest::newRow("RASTATE: header cut short") << QByteArray("RASTATE") << retroArch
                                                << QStringLiteral("the RASTATE header is cut short at byte 0 of the state");
@@ -634,7 +634,7 @@ void TestMoreFormats::damagedStatesAreRefused_data()
                                       << QStringLiteral("two MEM blocks");
     QTest::newRow("RASTATE: another core's data") << withByte(plain, 16, 'X') << retroArch
                                                   << QStringLiteral("RetroArch's MEM block holds the data of a core that "
-                                                                    "Quillborne does not serve; it serves Nestopia, FCEUmm and Mesen");
+                                                                    "Quillborne does not serve; it serves FCEUmm, Nestopia and Mesen");
 
     // Nestopia's chunks, in a Nestopia file (bytes as in the plain fixture, less 16).
     const QString nestopia = QStringLiteral("Nestopia");

@@ -60,6 +60,8 @@ class FceuxFormat : public SaveFormat
 {
 public:
     QString name() const override { return QStringLiteral("FCEUX"); }
+    // FCE Ultra's chunks, as in FCEUX's older states.
+    QString retroArchCore() const override { return QStringLiteral("FCEUmm"); }
     // The numbered slots, and the names of "Save State As" (FCEUX 2.6's own
     // "-resume.fcs" among them).
     QStringList patterns() const override { return {QStringLiteral("*.fc[0-9]"), QStringLiteral("*.fcs")}; }

@@ -128,6 +128,8 @@ class MesenFormat : public SaveFormat
 {
 public:
     QString name() const override { return QStringLiteral("Mesen"); }
+    // As in Mesen 0.9's .mst files.
+    QString retroArchCore() const override { return QStringLiteral("Mesen"); }
 
     QStringList patterns() const override { return {QStringLiteral("*.mst")}; }
     const std::vector<QByteArray> &signatures() const override

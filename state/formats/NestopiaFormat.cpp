@@ -11,6 +11,7 @@ class NestopiaFormat : public SaveFormat
 {
 public:
     QString name() const override { return QStringLiteral("Nestopia"); }
+    QString retroArchCore() const override { return QStringLiteral("Nestopia"); }
     QStringList patterns() const override { return {QStringLiteral("*.nst")}; }
     const std::vector<QByteArray> &signatures() const override
     {

@@ -155,17 +155,35 @@ QByteArray withCore(const QByteArray &state, const Core &core, const QByteArray 
         + state.mid(core.data + padded(core.size));
 }
 
+// The formats that read a core's data, as each says (SaveFormat::retroArchCore()).
+const std::vector<const SaveFormat *> &coreFormats()
+{
+    static const std::vector<const SaveFormat *> cores = [] {
+        std::vector<const SaveFormat *> found;
+        for (const SaveFormat *format : SaveFormats()) {
+            if (!format->retroArchCore().isEmpty())
+                found.push_back(format);
+        }
+        return found;
+    }();
+    return cores;
+}
+
 // The core's data, recognised by its content and read by the format that reads it
-// in a file of its own: Nestopia's, FCEUmm's (FCE Ultra's chunks, as in FCEUX's
-// older states) or Mesen's (as in Mesen 0.9's .mst files).
+// in a file of its own.
 const SaveFormat &coreFormat(const QByteArray &data, const QString &container)
 {
-    for (const SaveFormat *format : {&NestopiaStates(), &FceuxStates(), &MesenStates()}) {
+    for (const SaveFormat *format : coreFormats()) {
         if (format->claims(data.left(SaveFormat::HeadSize)))
             return *format;
     }
-    throw FormatError(QStringLiteral("%1 holds the data of a core that Quillborne does not serve; "
-                                     "it serves Nestopia, FCEUmm and Mesen").arg(container));
+    QStringList cores;
+    for (const SaveFormat *format : coreFormats())
+        cores << format->retroArchCore();
+    const QString last = cores.takeLast();
+    const QString served = cores.isEmpty() ? last : cores.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    throw FormatError(QStringLiteral("%1 holds the data of a core that Quillborne does not serve; it serves %2")
+                          .arg(container, served));
 }
 
 QString containerOf(const QByteArray &state)

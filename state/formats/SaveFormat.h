@@ -88,6 +88,10 @@ public:
     bool claims(const QByteArray &head) const { return StartsWithOne(head, starts()); }
     static bool StartsWithOne(const QByteArray &head, const std::vector<QByteArray> &starts);
 
+    // The RetroArch core whose data, inside RetroArch's states, is a state of this
+    // format ("FCEUmm" for FCE Ultra's chunks, which FCEUX reads); none for most.
+    virtual QString retroArchCore() const { return QString(); }
+
     // A format whose layout is the same in every file gives it here; the pass then
     // moves single bytes and never reads the whole file.
     virtual std::optional<Layout> fixedLayout() const { return std::nullopt; }
