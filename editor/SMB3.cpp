@@ -148,13 +148,17 @@ void TfrmSMB3::setUpLoadDialog()
 {
     cdcLoadSTA->setObjectName(QStringLiteral("cdcLoadSTA"));
     cdcLoadSTA->SetTitle(QStringLiteral("Please choose a save state"));
-    QString filter = QStringLiteral("NESten Save State (*.ss*)|*.ss*|");
-    QStringList served = {QStringLiteral("*.ss*")};
+    const SaveFormat &nesten = NestenStates();
+    const QString nestenPatterns = nesten.dialogPatterns().join(QLatin1Char(' '));
+    // "NESten Save State (*.ss*)", as the dialog always named it.
+    QString filter = QStringLiteral("%1 Save State (%2)|%2|").arg(nesten.name(), nestenPatterns);
+    QStringList served = nesten.dialogPatterns();
     int entries = 1;
     for (const SaveFormat *format : SaveFormats()) {
-        if (format != &NestenStates()) {
-            filter += QStringLiteral("%1 Save State|%2|").arg(format->name(), format->patterns().join(QLatin1Char(' ')));
-            served << format->patterns();
+        if (format != &nesten) {
+            const QStringList patterns = format->dialogPatterns();
+            filter += QStringLiteral("%1 Save State|%2|").arg(format->name(), patterns.join(QLatin1Char(' ')));
+            served << patterns;
             ++entries;
         }
     }

@@ -24,6 +24,8 @@ class NestenFormat : public SaveFormat
 public:
     QString name() const override { return QStringLiteral("NESten"); }
     QStringList patterns() const override { return {QStringLiteral("*.ss[0-9]")}; }
+    // As the dialog always listed them, whatever follows ".ss".
+    QStringList dialogPatterns() const override { return {QStringLiteral("*.ss*")}; }
     std::optional<Layout> fixedLayout() const override { return Layout{29, 6482}; }
 
     QString refusalOf(const QByteArray &head, qint64 size, const SaveFormat *nearly) const override

@@ -71,6 +71,8 @@ public:
     // holds characters or a range of them. They only help the user find the files: the
     // content, never the name, tells the format.
     virtual QStringList patterns() const = 0;
+    // What the Load dialog's entry for the format lists: by default patterns().
+    virtual QStringList dialogPatterns() const { return patterns(); }
 
     // What a file of this format, and of no other, starts with. NESten's states
     // have nothing of the kind. Made once: recognition reads them at every pass.
