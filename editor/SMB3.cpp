@@ -8,15 +8,15 @@
 #include "CopiesWindow.h"
 #include "FailureText.h"
 #include "Fonts.h"
-#include "Functions.h"
 #include "GradientCaption.h"
 #include "OpenDialog.h"
 #include "RunningGame.h"
-#include "StatusFile.h"
-#include "StatusSave.h"
 #include "SpinEdit.h"
 #include "StateFolders.h"
 #include "StatusFields.h"
+#include "StatusFile.h"
+#include "StatusSave.h"
+#include "StreamErrors.h"
 #include "formats/SaveFormats.h"
 
 #include <QAction>

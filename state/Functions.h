@@ -13,12 +13,6 @@
 // ends at or before Offset.
 int ReadByteAt(qint64 Offset, const QString &FileName);
 
-// What WriteByteAt stores; anything else it skips.
-inline bool IsByte(int value)
-{
-    return value >= 0 && value <= 255;
-}
-
 // Stores Value at Offset. A Value outside 0-255 stores nothing and leaves the file
 // unopened. The file is never created, truncated or lengthened: an Offset at or
 // past its end throws EWriteError.

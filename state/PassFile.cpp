@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PassFile.h"
 
-#include "Functions.h"
+#include "StatusFields.h"
 #include "system/ExclusiveFile.h"
 
 #include <QFileInfo>

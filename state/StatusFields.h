@@ -6,6 +6,13 @@
 
 #include <vector>
 
+// What a field holds, and so what WriteByteAt and every pass store; anything else
+// they skip.
+inline bool IsByte(int value)
+{
+    return value >= 0 && value <= 255;
+}
+
 // The player status Super Mario Bros 3 keeps in the console's memory: one unsigned
 // byte per field at a fixed address. This is the only description of it; the
 // editor's lists, its load and save passes and the save-state formats read it from

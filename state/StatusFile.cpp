@@ -2,7 +2,7 @@
 #include "StatusFile.h"
 
 #include "Backups.h"
-#include "Functions.h"
+#include "StreamErrors.h"
 #include "formats/SaveFormats.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 #include "StatusSave.h"
 
 #include "FailureText.h"
-#include "Functions.h"
 #include "StatusSource.h"
+#include "StreamErrors.h"
 
 #include <QDir>
 
