@@ -38,27 +38,16 @@ fi
 cp -- "$content" "$RUN_DIR/content/" || die "cannot copy $content"
 game=$RUN_DIR/content/${content##*/}
 
-cat >"$RUN_DIR/retroarch.cfg" <<CFG
-config_save_on_exit = "false"
-libretro_directory = "${core%/*}"
-libretro_info_path = "$info_path"
-system_directory = "$RUN_DIR/system"
-savefile_directory = "$RUN_DIR/saves"
-savestate_directory = "$RUN_DIR/states"
+{
+    retroarch_config "$core" "$info_path"
+    cat <<CFG
 savestate_auto_save = "false"
 savestate_auto_load = "false"
 network_cmd_enable = "true"
 network_cmd_port = "$port"
 stdin_cmd_enable = "false"
-video_driver = "gl"
-video_fullscreen = "false"
-video_vsync = "false"
-audio_driver = "null"
-audio_enable = "false"
-input_joypad_driver = "null"
-menu_driver = "rgui"
-pause_nonactive = "false"
 CFG
+} >"$RUN_DIR/retroarch.cfg"
 RETROARCH_LOG=$RUN_DIR/retroarch.log
 
 # timeout puts itself, dbus-run-session and RetroArch in a process group of their own.

@@ -124,6 +124,28 @@ retroarch_core() {
     echo "$core"
 }
 
+# retroarch_config CORE INFO_PATH: the settings every run here shares, printed:
+# nothing written back, the run's own folders, no window, sound or joypad of the
+# machine's, and no pause when the window is not in front.
+retroarch_config() {
+    cat <<CFG
+config_save_on_exit = "false"
+libretro_directory = "${1%/*}"
+libretro_info_path = "$2"
+system_directory = "$RUN_DIR/system"
+savefile_directory = "$RUN_DIR/saves"
+savestate_directory = "$RUN_DIR/states"
+video_driver = "gl"
+video_fullscreen = "false"
+video_vsync = "false"
+audio_driver = "null"
+audio_enable = "false"
+input_joypad_driver = "null"
+menu_driver = "rgui"
+pause_nonactive = "false"
+CFG
+}
+
 # run_retroarch ROM COMPRESS AUTOLOAD: RetroArch with the core above runs the
 # cartridge for a fixed number of frames and writes its auto-save state
 # $RUN_DIR/states/game.state.auto when it ends (compressed when COMPRESS is
@@ -135,13 +157,9 @@ run_retroarch() {
     core=$(retroarch_core) || exit 1
     cp -- "$rom" "$RUN_DIR/game.nes" || die "cannot copy $rom"
     mkdir -p "$RUN_DIR/states" "$RUN_DIR/saves" "$RUN_DIR/system"
-    cat >"$RUN_DIR/retroarch.cfg" <<CFG
-config_save_on_exit = "false"
-libretro_directory = "${core%/*}"
-libretro_info_path = "/usr/share/libretro/info"
-system_directory = "$RUN_DIR/system"
-savefile_directory = "$RUN_DIR/saves"
-savestate_directory = "$RUN_DIR/states"
+    {
+        retroarch_config "$core" /usr/share/libretro/info
+        cat <<CFG
 sort_savefiles_enable = "false"
 sort_savestates_enable = "false"
 sort_savefiles_by_content_enable = "false"
@@ -151,15 +169,8 @@ savestate_auto_load = "$autoload"
 savestate_auto_index = "false"
 savestate_file_compression = "$compress"
 savestate_thumbnail_enable = "false"
-video_driver = "gl"
-video_fullscreen = "false"
-video_vsync = "false"
-audio_driver = "null"
-audio_enable = "false"
-input_joypad_driver = "null"
-menu_driver = "rgui"
-pause_nonactive = "false"
 CFG
+    } >"$RUN_DIR/retroarch.cfg"
     RETROARCH_LOG=$RUN_DIR/retroarch.log
     # The cartridge writes its values in its first frames.
     timeout -k 5 60 dbus-run-session -- timeout -k 5 45 retroarch --verbose \
