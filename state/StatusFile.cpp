@@ -202,21 +202,26 @@ void StatusFile::finish()
     } catch (const FormatError &error) {
         throw EWriteError(QStringLiteral("Cannot write file %1: %2").arg(fileName(), error.why()));
     }
+    m_read = replaceKeeping(encoded, m_read, m_original);
+    m_original = encoded;
+    m_changed = false;
+}
+
+FileLook StatusFile::replaceKeeping(const QByteArray &content, const FileLook &read, const QByteArray &original)
+{
     // The replaced file itself, once the replace has made sure it is the file the
     // pass read: an emulator's save that lands in it later is kept with it.
-    const auto keep = [this](const QString &replaced) {
-        return !m_backup || m_backup->keepFile(replaced, m_read, m_original);
+    const auto keep = [&](const QString &replaced) {
+        return !m_backup || m_backup->keepFile(replaced, read, original);
     };
     try {
-        m_read = m_file.replace(encoded, m_read, keep);
+        return m_file.replace(content, read, keep);
     } catch (...) {
         // Nothing was replaced: the state is where it was, and no copy of it is due.
         if (m_backup)
             m_backup->drop();
         throw;
     }
-    m_original = encoded;
-    m_changed = false;
 }
 
 bool StatusFile::replaceWhole(const QByteArray &content, const SaveFormat &format, bool backup)
@@ -241,14 +246,7 @@ bool StatusFile::replaceWhole(const QByteArray &content, const SaveFormat &forma
         return false;
     if (backup)
         m_backup = std::make_unique<Backup>(fileName());
-    const auto keep = [&](const QString &replaced) { return !m_backup || m_backup->keepFile(replaced, look, whole); };
-    try {
-        m_read = m_file.replace(content, look, keep);
-    } catch (...) {
-        if (m_backup)
-            m_backup->drop();
-        throw;
-    }
+    m_read = replaceKeeping(content, look, whole);
     // Another state is in place: a later transfer reads it afresh.
     m_format = nullptr;
     m_state.reset();

@@ -83,6 +83,10 @@ private:
     qint64 fixedOffset(const Status::Field &field) const;
     qint64 stateOffset(const Status::Field &field) const;
     void survey(PassFile::Open &file);
+    // Puts content in place of the file read, with its look read, keeping the file
+    // replaced as the copy where one is due (original, its bytes, where the copies
+    // cannot link to it); takes back the copy where nothing was replaced.
+    FileLook replaceKeeping(const QByteArray &content, const FileLook &read, const QByteArray &original);
 
     PassFile m_file;
     const SaveFormat *m_format = nullptr;
