@@ -36,6 +36,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,62 +181,63 @@ private:
     unsigned m_seed = 1;
 };
 
-void floorPass(const std::vector<std::string> &datagrams, benchmark::State &state)
+// Each pass is one iteration; a pass that fails ends its benchmark with the reason,
+// as the library wants no timing calls after an error.
+template<typename Pass>
+void run(benchmark::State &state, Pass pass)
+{
+    Pauses pauses;
+    for (auto _ : state) {
+        pauses.next(state);
+        try {
+            pass();
+        } catch (const std::exception &error) {
+            state.SkipWithError(error.what());
+            break;
+        }
+    }
+}
+
+void floorPass(const std::vector<std::string> &datagrams)
 {
     const int fd = floor_open(g_port);
     for (const std::string &datagram : datagrams) {
         if (floor_exchange(fd, datagram.c_str(), lines(datagram), 1000) != 0) {
-            state.SkipWithError("RetroArch did not answer the floor");
-            break;
+            floor_close(fd);
+            throw std::runtime_error("RetroArch did not answer the floor");
         }
     }
     floor_close(fd);
 }
 
-void BM_LivePrint(benchmark::State &state)
+LiveAddress benchAddress()
 {
     LiveAddress address;
     address.port = g_port;
-    Pauses pauses;
-    for (auto _ : state) {
-        pauses.next(state);
-        printPass(address);
-    }
+    return address;
+}
+
+void BM_LivePrint(benchmark::State &state)
+{
+    const LiveAddress address = benchAddress();
+    run(state, [&] { printPass(address); });
 }
 BENCHMARK(BM_LivePrint)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-void BM_LivePrintFloor(benchmark::State &state)
+void BM_LiveFloor(benchmark::State &state, const std::vector<std::string> *datagrams)
 {
-    Pauses pauses;
-    for (auto _ : state) {
-        pauses.next(state);
-        floorPass(g_printDatagrams, state);
-    }
+    run(state, [&] { floorPass(*datagrams); });
 }
-BENCHMARK(BM_LivePrintFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK_CAPTURE(BM_LiveFloor, print, &g_printDatagrams)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 void BM_LiveSet(benchmark::State &state)
 {
-    LiveAddress address;
-    address.port = g_port;
+    const LiveAddress address = benchAddress();
     int round = 0;
-    Pauses pauses;
-    for (auto _ : state) {
-        pauses.next(state);
-        setPass(address, round++);
-    }
+    run(state, [&] { setPass(address, round++); });
 }
 BENCHMARK(BM_LiveSet)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-
-void BM_LiveSetFloor(benchmark::State &state)
-{
-    Pauses pauses;
-    for (auto _ : state) {
-        pauses.next(state);
-        floorPass(g_setDatagrams, state);
-    }
-}
-BENCHMARK(BM_LiveSetFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK_CAPTURE(BM_LiveFloor, set, &g_setDatagrams)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // The test cartridge's memories, as the live tests' image holds them.
 QByteArray cartridgeImage()
