@@ -239,18 +239,6 @@ void BM_LiveSet(benchmark::State &state)
 BENCHMARK(BM_LiveSet)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK_CAPTURE(BM_LiveFloor, set, &g_setDatagrams)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
-// The test cartridge's memories, as the live tests' image holds them.
-QByteArray cartridgeImage()
-{
-    QByteArray memories(0x2800, '\0');
-    for (int address = 0; address < 0x800; ++address)
-        memories[address] = char((address & 0xFF) ^ (address >> 8));
-    for (int address = 0x6000; address < 0x8000; ++address)
-        memories[0x800 + address - 0x6000] = char((address & 0xFF) ^ (address >> 8));
-    putExampleStatus(memories, 0, 0x800);
-    return memories;
-}
-
 quint16 freePort()
 {
     const int fd = floor_open(9); // any port: only the local one it gets matters
@@ -271,7 +259,7 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString image = dir.filePath(QStringLiteral("Super Mario Bros. 3 (test).bin"));
     QFile file(image);
-    if (!file.open(QIODevice::WriteOnly) || file.write(cartridgeImage()) != 0x2800)
+    if (!file.open(QIODevice::WriteOnly) || file.write(cartridgeMemories()) != 0x2800)
         qFatal("cannot write %s", qPrintable(image));
     file.close();
     g_port = freePort();

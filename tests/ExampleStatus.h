@@ -29,6 +29,21 @@ inline void putExampleStatus(QByteArray &bytes, qsizetype consoleRam, qsizetype 
     putExampleWorkRam(bytes, workRam);
 }
 
+// What the test cartridge puts in both memories, as one image of the console RAM
+// followed by the work RAM, which the test core and the Mesen 2 stand-in run: each
+// byte the low byte of its address EOR its page, then the example status. The
+// cartridge leaves $0000-$01FF (its pointer and stack) to itself.
+inline QByteArray cartridgeMemories()
+{
+    QByteArray memories(0x2800, '\0');
+    for (int address = 0; address < 0x800; ++address)
+        memories[address] = static_cast<char>((address & 0xFF) ^ (address >> 8));
+    for (int address = 0x6000; address < 0x8000; ++address)
+        memories[0x800 + address - 0x6000] = static_cast<char>((address & 0xFF) ^ (address >> 8));
+    putExampleStatus(memories, 0, 0x800);
+    return memories;
+}
+
 // What --print and --print --json show of the example status.
 
 inline const QByteArray examplePrint = "lives=5\n"

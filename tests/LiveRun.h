@@ -257,21 +257,6 @@ inline int offsetOf(int address)
     return address < 0x6000 ? address : 0x800 + address - 0x6000;
 }
 
-// What the test cartridge puts in both memories, and the memory image the test
-// core and the Mesen 2 stand-in run: each byte the low byte of its address EOR its
-// page, then lives 5, suit 3, coins 42, cards 1 0 3, item i = i mod 14. The
-// cartridge leaves $0000-$01FF (its pointer and stack) to itself.
-inline QByteArray cartridgeMemories()
-{
-    QByteArray memories(0x2800, '\0');
-    for (int address = 0; address < 0x800; ++address)
-        memories[address] = char((address & 0xFF) ^ (address >> 8));
-    for (int address = 0x6000; address < 0x8000; ++address)
-        memories[offsetOf(address)] = char((address & 0xFF) ^ (address >> 8));
-    putExampleStatus(memories, offsetOf(0), offsetOf(0x6000));
-    return memories;
-}
-
 // "first difference at $7DA2: 42, expected 77", for a failure's message.
 inline QByteArray difference(const QByteArray &actual, const QByteArray &expected)
 {

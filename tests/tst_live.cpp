@@ -17,20 +17,6 @@
 
 namespace {
 
-// What --print shows of the cartridge's status (cartridgeMemories()).
-QByteArray cartridgePrinted()
-{
-    const QStringList items{QStringLiteral("None"),   QStringLiteral("Mushroom"),    QStringLiteral("Flower"),
-                            QStringLiteral("Leaf"),   QStringLiteral("Frog"),        QStringLiteral("Tanooki"),
-                            QStringLiteral("Hammer Suit"), QStringLiteral("Cloud"),  QStringLiteral("P-Wing"),
-                            QStringLiteral("Star"),   QStringLiteral("Anchor"),      QStringLiteral("Hammer"),
-                            QStringLiteral("Whistle"), QStringLiteral("Music Box")};
-    QString text = QStringLiteral("lives=5\nsuit=Racoon Suit\ncoins=42\ncard1=Mushroom\ncard2=None\ncard3=Star\n");
-    for (int i = 0; i < 28; ++i)
-        text += QStringLiteral("item%1=%2\n").arg(i + 1).arg(items[i % 14]);
-    return text.toUtf8();
-}
-
 QStringList live(quint16 port, const QStringList &arguments)
 {
     return QStringList{QStringLiteral("--live=%1").arg(port)} + arguments;
@@ -356,7 +342,7 @@ private Q_SLOTS:
 
         Run printed = runProgram(live(run->port(), {QStringLiteral("--print")}));
         QVERIFY2(printed.exitCode == 0, printed.err.constData());
-        QCOMPARE(printed.out, cartridgePrinted());
+        QCOMPARE(printed.out, examplePrint);
         printed = runProgram(live(run->port(), {QStringLiteral("--format")}));
         QVERIFY2(printed.exitCode == 0, printed.err.constData());
         QCOMPARE(printed.out, "emulator=" + emulator.toUtf8() + "\ngame=" + kGame.toUtf8() + "\npaused=no\n");
@@ -407,7 +393,7 @@ private Q_SLOTS:
         LiveClient client(run->port());
         const Run printed = runProgram(live(run->port(), {QStringLiteral("--print")}));
         QVERIFY2(printed.exitCode == 0, printed.err.constData());
-        QCOMPARE(printed.out, cartridgePrinted());
+        QCOMPARE(printed.out, examplePrint);
         const QByteArray before = client.memories();
         QCOMPARE(before.size(), 0x2800);
         const Run set = runProgram(live(run->port(), {QStringLiteral("--set"), QStringLiteral("lives=9")}));

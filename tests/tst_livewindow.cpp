@@ -4,6 +4,7 @@
 // writes), as the window meets it through its game maker, and through the
 // program's own client against a stand-in for RetroArch's command port.
 #include "EditorFixture.h"
+#include "ExampleStatus.h"
 #include "GradientCaption.h"
 #include "LiveStandIn.h"
 #include "ModalAnswer.h"
@@ -61,14 +62,8 @@ struct Machine
             ram[i] = static_cast<char>((i * 31 + 7) % 251);
         for (int i = 0; i < work.size(); ++i)
             work[i] = static_cast<char>((i * 17 + 3) % 253);
-        at(Lives) = 5;
-        at(Suit) = 3;
-        at(Coins) = 42;
-        at(Card1) = 1;
-        at(Card1 + 1) = 0;
-        at(Card1 + 2) = 3;
-        for (int i = 0; i < 28; ++i)
-            at(Item1 + i) = static_cast<char>(i % 14);
+        putExampleConsoleRam(ram, 0);
+        putExampleWorkRam(work, 0);
     }
 };
 
