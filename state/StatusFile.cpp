@@ -48,7 +48,7 @@ qint64 StatusFile::stateOffset(const Status::Field &field) const
     return m_state->layout.offsetOf(field);
 }
 
-void StatusFile::survey(PassFile::Open &file)
+QByteArray StatusFile::survey(PassFile::Open &file)
 {
     // Known only once it has been read: a failure here leaves the next transfer
     // to look again, never to take the file for a NESten state.
@@ -68,7 +68,7 @@ void StatusFile::survey(PassFile::Open &file)
         throw EReadError(QStringLiteral("Cannot read file %1: %2").arg(fileName(), refusal));
     if (format.fixedLayout()) {
         m_format = &format;
-        return;
+        return small ? start : QByteArray();
     }
     const QByteArray whole = small ? start : file.bytes(std::min(look.size, MaxStateSize) + 1);
     const auto invalid = [&](const QString &why) {
@@ -90,6 +90,7 @@ void StatusFile::survey(PassFile::Open &file)
     m_original = whole;
     m_read = look;
     m_changed = false;
+    return whole;
 }
 
 int StatusFile::read(const Status::Field &field)
@@ -118,19 +119,20 @@ std::vector<int> StatusFile::checkWritable(const std::vector<const Status::Field
     for (const Status::Field *field : fields)
         offsets.push_back(fixedOffset(*field));
     std::vector<int> found;
-    const auto inPlace = [&](PassFile::Open &file) {
+    // whole: the file, where this open has read it whole already.
+    const auto inPlace = [&](PassFile::Open &file, const QByteArray &whole) {
         found = file.bytesAt(offsets);
         if (wholeFile)
-            m_checkedFile = file.bytes(std::min(file.look().size, MaxStateSize) + 1);
+            m_checkedFile = !whole.isEmpty() ? whole : file.bytes(std::min(file.look().size, MaxStateSize) + 1);
     };
     if (m_format && m_format->fixedLayout()) {
-        m_file.transfer(Transfer::Check, offsets.front(), inPlace);
+        m_file.transfer(Transfer::Check, offsets.front(), [&](PassFile::Open &file) { inPlace(file, {}); });
         return found;
     }
     m_file.transfer(Transfer::Check, offsets.front(), [&](PassFile::Open &file) {
-        survey(file);
+        const QByteArray whole = survey(file);
         if (!m_state)
-            inPlace(file);
+            inPlace(file, whole);
     });
     if (!m_state)
         return found;
@@ -231,9 +233,10 @@ bool StatusFile::replaceWhole(const QByteArray &content, const SaveFormat &forma
     // Read whole under a write's lock, as a Save's check reads it: the replace
     // below refuses any file but this one.
     m_file.transfer(Transfer::Check, 0, [&](PassFile::Open &file) {
-        survey(file);
+        whole = survey(file);
         look = file.look();
-        whole = file.bytes(std::min(look.size, MaxStateSize) + 1);
+        if (whole.isEmpty())
+            whole = file.bytes(std::min(look.size, MaxStateSize) + 1);
     });
     if (m_format != &format)
         throw EWriteError(QStringLiteral("Cannot write file %1: it is a %2 save state, not one of %3")

@@ -82,7 +82,9 @@ public:
 private:
     qint64 fixedOffset(const Status::Field &field) const;
     qint64 stateOffset(const Status::Field &field) const;
-    void survey(PassFile::Open &file);
+    // Tells the format of the open file and reads its state, where it is read
+    // whole; returns the file where it read it whole, else nothing.
+    QByteArray survey(PassFile::Open &file);
     // Puts content in place of the file read, with its look read, keeping the file
     // replaced as the copy where one is due (original, its bytes, where the copies
     // cannot link to it); takes back the copy where nothing was replaced.

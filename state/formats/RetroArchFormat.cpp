@@ -53,7 +53,9 @@ QByteArray unrzip(const QByteArray &file)
     if (total == 0 || total > quint64(MaxStateSize))
         throw FormatError(QStringLiteral("a stated size of %1 bytes").arg(total));
     QByteArray out;
-    out.reserve(static_cast<qsizetype>(total));
+    // One chunk's inflated data is taken as it is (+= onto a null array shares it).
+    if (quint64(chunkSize) < total)
+        out.reserve(static_cast<qsizetype>(total));
     for (int number = 1; quint64(out.size()) < total; ++number) {
         const QString name = QStringLiteral("RZIP chunk %1").arg(number);
         // The file ends in a chunk's header or its data, as it does while
@@ -76,11 +78,7 @@ QByteArray unrzip(const QByteArray &file)
         }();
         const qint64 expected = std::min<qint64>(chunkSize, static_cast<qint64>(total) - out.size());
         try {
-            // A state of one chunk, as RetroArch's usually is, is that chunk: no copy.
-            if (out.isEmpty() && quint64(expected) == total)
-                out = Zlib::inflateExactly(chunk.bytes(stored), expected);
-            else
-                out += Zlib::inflateExactly(chunk.bytes(stored), expected);
+            out += Zlib::inflateExactly(chunk.bytes(stored), expected);
         } catch (const FormatError &error) {
             throw FormatError(QStringLiteral("%1: %2").arg(name, error.why()));
         }

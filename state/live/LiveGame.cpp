@@ -249,7 +249,7 @@ std::vector<int> LiveGame::checkWritable(const std::vector<const Status::Field *
 
 void LiveGame::write(const Status::Field &field, int value)
 {
-    if (value < 0 || value > 255)
+    if (!IsByte(value))
         return;
     const auto same = [&field](const std::pair<const Status::Field *, int> &w) { return w.first == &field; };
     m_writes.erase(std::remove_if(m_writes.begin(), m_writes.end(), same), m_writes.end());
@@ -282,11 +282,11 @@ void LiveGame::finish()
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const int count = LiveReply::parseWrite(replies[i], runs[i].address);
             if (count != static_cast<int>(runs[i].fields.size()))
-                throw EWriteError(QStringLiteral("The emulator at %1 wrote %2 of the %3 bytes at $%4")
+                throw EWriteError(QStringLiteral("The emulator at %1 wrote %2 of the %3 bytes at %4")
                                       .arg(m_address.shown())
                                       .arg(count)
                                       .arg(runs[i].fields.size())
-                                      .arg(QStringLiteral("%1").arg(runs[i].address, 4, 16, QLatin1Char('0')).toUpper()));
+                                      .arg(LiveReply::shownAddress(runs[i].address)));
         }
     } catch (const LiveReply::Error &error) {
         throw EWriteError(error.why());

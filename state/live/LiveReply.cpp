@@ -15,11 +15,6 @@ QByteArray hex(int address)
     return QByteArray::number(address, 16);
 }
 
-QString shownAddress(int address)
-{
-    return QStringLiteral("$%1").arg(address, 4, 16, QLatin1Char('0')).toUpper();
-}
-
 bool isHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -119,11 +114,17 @@ QByteArray writeRequest(int address, const QByteArray &bytes)
     return request;
 }
 
+QString shownAddress(int address)
+{
+    return QStringLiteral("$%1").arg(address, 4, 16, QLatin1Char('0')).toUpper();
+}
+
 bool answers(const QByteArray &reply, const QByteArray &request)
 {
-    // The command and, for memory, its address: the request's first two words.
+    // The command and, for memory, its address: the request's first two words
+    // (GET_STATUS has one).
     qsizetype end = request.indexOf(' ');
-    if (end >= 0 && request.left(end) != statusVerb)
+    if (end >= 0)
         end = request.indexOf(' ', end + 1);
     const QByteArray echo = end < 0 ? request : request.left(end);
     return reply.startsWith(echo)

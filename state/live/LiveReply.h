@@ -64,4 +64,7 @@ int parseWrite(const QByteArray &reply, int address);
 // limit characters.
 QString quoted(const QByteArray &text, qsizetype limit = MaxQuoted);
 
+// An address as the messages show it: "$7DA2".
+QString shownAddress(int address);
+
 } // namespace LiveReply
