@@ -62,14 +62,6 @@ QStringList copiesIn(const QString &folder)
     return copies;
 }
 
-// "NAME (HASH) ": how a copy's name starts, HASH from the state's whole path.
-QString copyPrefix(const QString &name, const QString &path)
-{
-    const QByteArray hash
-        = QCryptographicHash::hash(QFileInfo(path).canonicalFilePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-    return name + QStringLiteral(" (") + QLatin1String(hash) + QStringLiteral(") ");
-}
-
 // Every file the folder holds, with its bytes.
 QMap<QString, QByteArray> contentsOf(const QString &folder)
 {
@@ -142,13 +134,13 @@ private Q_SLOTS:
     void aCopyChangedWhileReadIsRefused();
 
 private:
-    std::unique_ptr<CopiesFolder> m_home;
+    std::unique_ptr<TemporaryCopies> m_home;
     QString m_folder;
 };
 
 void TestBackups::init()
 {
-    m_home = std::make_unique<CopiesFolder>();
+    m_home = std::make_unique<TemporaryCopies>();
     QVERIFY(m_home->set);
     m_folder = m_home->path;
     QCOMPARE(BackupFolder(), m_folder);
@@ -517,7 +509,7 @@ void TestBackups::aCopyThatIsNotTheStatesIsRefused()
     QFETCH(QByteArray, content);
     QFETCH(QString, why);
     SaveStateFixture fixture;
-    const QByteArray state = exampleState(fixture);
+    exampleState(fixture);
     saveLives(fixture.path(), 9);
     const QByteArray saved = fixture.bytes();
     QString path = fixture.path();
@@ -554,7 +546,6 @@ void TestBackups::aCopyThatIsNotTheStatesIsRefused()
     QCOMPARE(contentsOf(m_folder), copies);
     QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files | QDir::Hidden),
              QStringList{QFileInfo(fixture.path()).fileName()});
-    Q_UNUSED(state)
 }
 
 // Between the read as a state and the read of its bytes, another program writes
@@ -566,14 +557,15 @@ void TestBackups::aCopyChangedWhileReadIsRefused()
     saveLives(fixture.path(), 9);
     const QByteArray saved = fixture.bytes();
     const QString copy = CopiesOf(fixture.path()).at(0).path;
-    Copies::SetBetweenReads([&] { QVERIFY(writeFile(copy, "not a save state")); });
     QString message;
-    try {
-        Copies::PutBack(copy, fixture.path());
-    } catch (const EWriteError &error) {
-        message = error.message();
+    {
+        const HookGuard between(&Copies::SetBetweenReads, [&] { QVERIFY(writeFile(copy, "not a save state")); });
+        try {
+            Copies::PutBack(copy, fixture.path());
+        } catch (const EWriteError &error) {
+            message = error.message();
+        }
     }
-    Copies::SetBetweenReads({});
     QCOMPARE(message, QStringLiteral("Cannot put back %1: it changed while it was read, so nothing was written")
                           .arg(QDir::toNativeSeparators(copy)));
     QCOMPARE(fixture.bytes(), saved);

@@ -2,6 +2,7 @@
 // The copies a Save keeps, and Saves on file systems that fail or lack what others
 // have, made for real and run through the built program: after each, the whole
 // state and the whole backups folder are compared.
+#include "CopiesFolder.h"
 #include "FceuxStates.h"
 #include "MoreStates.h"
 #include "ProgramRun.h"
@@ -107,14 +108,6 @@ QStringList treeOf(const QString &folder)
         paths << QDir(folder).relativeFilePath(it.next());
     paths.sort();
     return paths;
-}
-
-// "NAME (HASH) ": how a copy's name starts, HASH from the state's whole path.
-QString copyPrefix(const QString &stateName, const QString &path)
-{
-    const QByteArray hash
-        = QCryptographicHash::hash(QFileInfo(path).canonicalFilePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
-    return stateName + QStringLiteral(" (") + QLatin1String(hash) + QStringLiteral(") ");
 }
 
 // The name of a copy: prefix, "#N", the local time down to the millisecond with

@@ -54,14 +54,14 @@ private:
     void loadAndSaveTwice(Editor &editor, SaveStateFixture &fixture);
     QAction *copiesEntry(Editor &editor) const;
 
-    std::unique_ptr<CopiesFolder> m_home;
+    std::unique_ptr<TemporaryCopies> m_home;
     QString m_folder; // the copies'
     QByteArray m_state;
 };
 
 void TestCopiesWindow::init()
 {
-    m_home = std::make_unique<CopiesFolder>();
+    m_home = std::make_unique<TemporaryCopies>();
     QVERIFY(m_home->set);
     m_folder = m_home->path;
 }

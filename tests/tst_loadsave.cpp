@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Load, Save and Close: what reaches the file and the window, and what a failure
 // leaves behind.
+#include "CopiesFolder.h"
 #include "EditorFixture.h"
 #include "FceuxStates.h"
 #include "GradientCaption.h"
@@ -916,16 +917,9 @@ void TestLoadSave::dialogOffersTheCopies()
 {
     const TemporaryHome home;
     QVERIFY(home.make(QStringLiteral(".fceux/fcs")));
-    QTemporaryDir stateHome;
-#ifdef Q_OS_WIN
-    const char *variable = "LOCALAPPDATA";
-    const QString copies = stateHome.path() + QStringLiteral("/Quillborne/backups");
-#else
-    const char *variable = "XDG_STATE_HOME";
-    const QString copies = stateHome.path() + QStringLiteral("/quillborne/backups");
-#endif
-    const QByteArray was = qgetenv(variable);
-    qputenv(variable, QFile::encodeName(QDir::toNativeSeparators(stateHome.path())));
+    const TemporaryCopies kept;
+    QVERIFY(kept.set);
+    const QString copies = kept.path;
     SaveStateFixture file;
     exampleState(file);
     Editor editor;
@@ -945,7 +939,6 @@ void TestLoadSave::dialogOffersTheCopies()
             editor.save();
         }
     }
-    qputenv(variable, was);
     QCOMPARE(editor.errors, QStringList());
     QVERIFY(QFileInfo(copies).isDir());
     QCOMPARE(seen.size(), 2);

@@ -178,135 +178,103 @@ void TestMoreFormats::statesAreWalked_data()
     QTest::addColumn<qint64>("inPlaceAt"); // -1: encoded again
     QTest::addColumn<QString>("form");
     QTest::addColumn<QByteArray>("decoded");
-    // The memories as the emulator left them: the console RAM's last bytes (the
-    // cartridge's from $0200, where its zero page and stack end) and all of the work RAM.
-    QTest::addColumn<QByteArray>("consoleRamEnd");
-    QTest::addColumn<QByteArray>("workRamBytes");
 
     const QByteArray fceux = Fceux::payload();
     QTest::newRow("FCEUX, uncompressed") << Fceux::file(fceux, false) << QStringLiteral("FCEUX") << qint64(41)
-                                         << qint64(4450) << qint64(16) << QStringLiteral("uncompressed") << fceux
-                                         << Fceux::consoleRam() << Fceux::workRam();
+                                         << qint64(4450) << qint64(16) << QStringLiteral("uncompressed") << fceux;
     QTest::newRow("FCEUX, compressed") << Fceux::file(fceux, true) << QStringLiteral("FCEUX") << qint64(41)
-                                       << qint64(4450) << qint64(-1) << QStringLiteral("compressed") << fceux
-                                       << Fceux::consoleRam() << Fceux::workRam();
+                                       << qint64(4450) << qint64(-1) << QStringLiteral("compressed") << fceux;
     QTest::newRow("FCEUX, movie section first")
         << Fceux::file(Fceux::payload(true), true) << QStringLiteral("FCEUX") << qint64(64) << qint64(4473)
-        << qint64(-1) << QStringLiteral("compressed") << Fceux::payload(true) << Fceux::consoleRam() << Fceux::workRam();
+        << qint64(-1) << QStringLiteral("compressed") << Fceux::payload(true);
     // FCE Ultra's header: "FCS", a version byte, the payload's size, never compressed.
     QTest::newRow("FCEUX, old header") << "FCS\x5b" + u32(quint32(fceux.size())) + QByteArray(8, '\0') + fceux
                                        << QStringLiteral("FCEUX") << qint64(41) << qint64(4450) << qint64(16)
-                                       << QStringLiteral("uncompressed") << fceux << Fceux::consoleRam()
-                                       << Fceux::workRam();
+                                       << QStringLiteral("uncompressed") << fceux;
 
     const QByteArray raw = mednafenRaw();
     QTest::newRow("Mednafen, gzip") << mednafenGzip() << QStringLiteral("Mednafen") << qint64(386) << qint64(6087)
-                                    << qint64(-1) << QStringLiteral("compressed") << gunzipped(mednafenGzip())
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                    << qint64(-1) << QStringLiteral("compressed") << gunzipped(mednafenGzip());
     QTest::newRow("Mednafen, raw") << raw << QStringLiteral("Mednafen") << qint64(386) << qint64(6087) << qint64(0)
-                                   << QStringLiteral("uncompressed") << raw
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                   << QStringLiteral("uncompressed") << raw;
     // Bit 31 of the length: multi-byte variables stored big-endian; RAM and WRAM
     // are bytes, the same either way.
     const QByteArray bigEndian = withU32(raw, 20, 14401u | 0x80000000u);
     QTest::newRow("Mednafen, big-endian") << bigEndian << QStringLiteral("Mednafen") << qint64(386) << qint64(6087)
-                                          << qint64(0) << QStringLiteral("uncompressed") << bigEndian
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                          << qint64(0) << QStringLiteral("uncompressed") << bigEndian;
     // A 2 × 1 preview shifts everything by 6 bytes.
     const QByteArray preview = withU32(withU32(withU32(raw.left(32), 20, 14407), 24, 2), 28, 1) + "pixels" + raw.mid(32);
     QTest::newRow("Mednafen, with a preview") << preview << QStringLiteral("Mednafen") << qint64(392) << qint64(6093)
-                                              << qint64(0) << QStringLiteral("uncompressed") << preview
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                              << qint64(0) << QStringLiteral("uncompressed") << preview;
 
     QTest::newRow("RetroArch, RZIP") << retroArchRzip() << QStringLiteral("RetroArch") << qint64(72) << qint64(4903)
-                                     << qint64(-1) << QStringLiteral("compressed") << unrzipped(retroArchRzip())
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                     << qint64(-1) << QStringLiteral("compressed") << unrzipped(retroArchRzip());
     QTest::newRow("RetroArch, plain") << retroArchPlain() << QStringLiteral("RetroArch") << qint64(72) << qint64(4903)
-                                      << qint64(0) << QStringLiteral("uncompressed") << retroArchPlain()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                      << qint64(0) << QStringLiteral("uncompressed") << retroArchPlain();
     const QByteArray small = rzipped(retroArchPlain(), 4096); // four chunks, the last of 1040 bytes
     QTest::newRow("RetroArch, RZIP in small chunks") << small << QStringLiteral("RetroArch") << qint64(72)
                                                      << qint64(4903) << qint64(-1) << QStringLiteral("compressed")
-                                                     << retroArchPlain()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                                     << retroArchPlain();
     // Other blocks are kept, before MEM or after it.
     const QByteArray achievements = "RASTATE\x01" + QByteArray("ACHV") + u32(5) + QByteArray("cheev\0\0\0", 8) + retroArchPlain().mid(8);
     QTest::newRow("RetroArch, a block before MEM") << achievements << QStringLiteral("RetroArch") << qint64(88)
                                                    << qint64(4919) << qint64(0) << QStringLiteral("uncompressed")
-                                                   << achievements
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                                   << achievements;
     const QByteArray compressedChunks = rastate(nestopiaState(true, true), QByteArray("RPLY") + u32(3) + "abc" + QByteArray(5, '\0'));
     QTest::newRow("RetroArch, compressed Nestopia chunks")
         << compressedChunks << QStringLiteral("RetroArch") << qint64(72) << qint64(4903) << qint64(-1)
-        << QStringLiteral("compressed") << rastate(nestopiaDecoded(true, true), QByteArray("RPLY") + u32(3) + "abc" + QByteArray(5, '\0'))
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+        << QStringLiteral("compressed") << rastate(nestopiaDecoded(true, true), QByteArray("RPLY") + u32(3) + "abc" + QByteArray(5, '\0'));
     QTest::newRow("Mesen 2") << mesen2() << QStringLiteral("Mesen 2") << qint64(2403) << qint64(8231) << qint64(-1)
-                             << QStringLiteral("compressed") << mesen2Data()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                             << QStringLiteral("compressed") << mesen2Data();
     QTest::newRow("Mesen 2, uncompressed") << mesen2Uncompressed(mesen2()) << QStringLiteral("Mesen 2") << qint64(2403)
-                                           << qint64(8231) << qint64(192) << QStringLiteral("uncompressed") << mesen2Data()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                           << qint64(8231) << qint64(192) << QStringLiteral("uncompressed") << mesen2Data();
     QTest::newRow("Mesen 2, save RAM of a board with a battery")
         << mesen2With(mesen2BatteryData()) << QStringLiteral("Mesen 2") << qint64(2403) << qint64(8231) << qint64(-1)
-        << QStringLiteral("compressed") << mesen2BatteryData()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+        << QStringLiteral("compressed") << mesen2BatteryData();
     // A longer ROM name and a larger screen shift the data, not what is in it.
     const QByteArray shifted = withU32(mesen2Header().left(35), 31, 146) + mesen2Header().mid(35, 142)
         + "more" + u32(14) + "status (1).nes" + '\x01';
     QTest::newRow("Mesen 2, another screen and name") << mesen2File(shifted, mesen2Data()) << QStringLiteral("Mesen 2")
                                                       << qint64(2403) << qint64(8231) << qint64(-1)
-                                                      << QStringLiteral("compressed") << mesen2Data()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                                      << QStringLiteral("compressed") << mesen2Data();
     // Older RetroArch: the core's data alone, which is also what Nestopia keeps.
     QTest::newRow("Nestopia, plain") << nestopiaPlain() << QStringLiteral("Nestopia") << qint64(56) << qint64(4887)
-                                     << qint64(0) << QStringLiteral("uncompressed") << nestopiaPlain()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                     << qint64(0) << QStringLiteral("uncompressed") << nestopiaPlain();
     QTest::newRow("Nestopia, compressed RAM") << nestopiaState(true, false) << QStringLiteral("Nestopia") << qint64(56)
                                               << qint64(4887) << qint64(-1) << QStringLiteral("compressed")
-                                              << nestopiaDecoded(true, false)
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                              << nestopiaDecoded(true, false);
     QTest::newRow("Nestopia, compressed work RAM") << nestopiaState(false, true) << QStringLiteral("Nestopia")
                                                    << qint64(56) << qint64(4887) << qint64(-1)
-                                                   << QStringLiteral("compressed") << nestopiaDecoded(false, true)
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                                   << QStringLiteral("compressed") << nestopiaDecoded(false, true);
     QTest::newRow("Nestopia, RZIP") << rzipped(nestopiaState(true, true)) << QStringLiteral("RetroArch") << qint64(56)
                                     << qint64(4887) << qint64(-1) << QStringLiteral("compressed")
-                                    << nestopiaDecoded(true, true)
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                    << nestopiaDecoded(true, true);
     QTest::newRow("Mednafen, older magic") << mednafenOldMagic() << QStringLiteral("Mednafen") << qint64(386)
                                            << qint64(6087) << qint64(0) << QStringLiteral("uncompressed")
-                                           << mednafenOldMagic()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                           << mednafenOldMagic();
     // FCE Ultra's chunks, as in FCEUX's older states, and Mesen's parts, as in its
     // .mst files, inside RetroArch's blocks.
     QTest::newRow("RetroArch with FCEUmm, RZIP") << fceummRzip() << QStringLiteral("RetroArch") << qint64(109)
                                                  << qint64(5566) << qint64(-1) << QStringLiteral("compressed")
-                                                 << fceummPlain()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                                 << fceummPlain();
     QTest::newRow("RetroArch with FCEUmm, plain") << fceummPlain() << QStringLiteral("RetroArch") << qint64(109)
                                                   << qint64(5566) << qint64(0) << QStringLiteral("uncompressed")
-                                                  << fceummPlain()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                                  << fceummPlain();
     QTest::newRow("RetroArch with Mesen, RZIP") << mesenRzip() << QStringLiteral("RetroArch") << qint64(661)
                                                 << qint64(3391) << qint64(-1) << QStringLiteral("compressed")
-                                                << mesenPlain()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                                << mesenPlain();
     QTest::newRow("RetroArch with Mesen, plain") << mesenPlain() << QStringLiteral("RetroArch") << qint64(661)
                                                  << qint64(3391) << qint64(0) << QStringLiteral("uncompressed")
-                                                 << mesenPlain()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                                 << mesenPlain();
     QTest::newRow("Mesen") << mesen() << QStringLiteral("Mesen") << qint64(645) << qint64(3375) << qint64(0)
-                           << QStringLiteral("uncompressed") << mesen()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                           << QStringLiteral("uncompressed") << mesen();
     QTest::newRow("Mesen, save RAM at $6000") << mesenWithSaveRam() << QStringLiteral("Mesen") << qint64(645)
                                               << qint64(mesenSaveRam) << qint64(0) << QStringLiteral("uncompressed")
-                                              << mesenWithSaveRam()
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                              << mesenWithSaveRam();
     // Mesen's own state with zeros after it, as RetroArch's core hands it over.
     const QByteArray padded = mesen() + QByteArray(100, '\0');
     QTest::newRow("Mesen, zeros after its parts") << padded << QStringLiteral("Mesen") << qint64(645) << qint64(3375)
-                                                  << qint64(0) << QStringLiteral("uncompressed") << padded
-        << cartridgeConsoleRam() << cartridgeWorkRam();
+                                                  << qint64(0) << QStringLiteral("uncompressed") << padded;
 }
 
 void TestMoreFormats::statesAreWalked()
@@ -318,8 +286,12 @@ void TestMoreFormats::statesAreWalked()
     QFETCH(qint64, inPlaceAt);
     QFETCH(QString, form);
     QFETCH(QByteArray, decoded);
-    QFETCH(QByteArray, consoleRamEnd);
-    QFETCH(QByteArray, workRamBytes);
+    // The memories as the emulator left them: FCEUX's fixture's whole console RAM,
+    // else the cartridge's from $0200, where its zero page and stack end; all of
+    // the work RAM.
+    const bool fceux = format == QLatin1String("FCEUX");
+    const QByteArray consoleRamEnd = fceux ? Fceux::consoleRam() : cartridgeConsoleRam();
+    const QByteArray workRamBytes = fceux ? Fceux::workRam() : cartridgeWorkRam();
     QVERIFY(!decoded.isEmpty());
     const SaveFormat &claimed = FormatOf(file.left(SaveFormat::HeadSize));
     QCOMPARE(claimed.name(), format);

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "CopiesFolder.h"
 #include "ModalAnswer.h"
 #include "OpenDialog.h"
 #include "SaveStateFixture.h"
@@ -216,20 +217,17 @@ void TestOpenDialog::emulatorsOwnVariables()
 // The copies a Save keeps are states too: their folder has a place of its own.
 void TestOpenDialog::theCopiesFolderWhereItExists()
 {
-    QTemporaryDir stateHome;
-#ifdef Q_OS_WIN
-    const char *variable = "LOCALAPPDATA";
-    const QString folder = stateHome.path() + QStringLiteral("/Quillborne/backups");
-#else
-    const char *variable = "XDG_STATE_HOME";
-    const QString folder = stateHome.path() + QStringLiteral("/quillborne/backups");
-#endif
-    const QByteArray was = qgetenv(variable);
-    qputenv(variable, QFile::encodeName(QDir::toNativeSeparators(stateHome.path())));
-    const QList<StateFolder> none = CopiesFolder();
-    QVERIFY(QDir().mkpath(folder));
-    const QList<StateFolder> made = CopiesFolder();
-    qputenv(variable, was);
+    QList<StateFolder> none;
+    QList<StateFolder> made;
+    QString folder;
+    {
+        const TemporaryCopies copies;
+        QVERIFY(copies.set);
+        folder = copies.path;
+        none = CopiesFolder();
+        QVERIFY(QDir().mkpath(folder));
+        made = CopiesFolder();
+    }
     QCOMPARE(none.size(), 0);
     QCOMPARE(made.size(), 1);
     QCOMPARE(made[0].emulator, QStringLiteral("Copies kept by Quillborne"));
