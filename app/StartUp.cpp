@@ -213,11 +213,8 @@ bool CommandLine::takeSaveState(const QByteArray &workingFolder)
 bool CommandLine::takeStatusOptions()
 {
     if (m_status.liveGiven(m_parser) && !m_status.given(m_parser)) {
-        if (!m_request.saveState.isEmpty())
-            return refuse(QStringLiteral("--live takes the place of the save state: name one or the other."));
-        QString why;
-        m_request.live = m_status.live(m_parser, &why);
-        if (!m_request.live)
+        const QString why = m_status.source(m_parser, !m_request.saveState.isEmpty(), m_request.live);
+        if (!why.isEmpty())
             return refuse(why);
     }
     if (m_status.given(m_parser)) {
@@ -226,7 +223,6 @@ bool CommandLine::takeStatusOptions()
             return refuse(status.refusal, status.misusedOptions); // a wrong value says what is right
         m_request.action = StartRequest::Action::Status;
         m_request.command = status.command;
-        m_request.live = status.command.live;
     }
     return true;
 }

@@ -88,6 +88,9 @@ public:
     // What --live names, when it was given; the refusal in why otherwise.
     std::optional<LiveAddress> live(const QCommandLineParser &parser, QString *why) const;
     bool liveGiven(const QCommandLineParser &parser) const;
+    // Where the command reads: game is what --live names. The refusal when that
+    // names no game, or when there is neither it nor a save state.
+    QString source(const QCommandLineParser &parser, bool hasSaveState, std::optional<LiveAddress> &game) const;
 
     // For --help: the other forms of the usage line, and, after the options, the
     // fields with what each takes.
@@ -99,9 +102,6 @@ public:
 private:
     // Why the options given do not go together; empty when they do.
     QString clash(const QCommandLineParser &parser) const;
-    // Where the command reads: game is what --live names. The refusal when that
-    // names no game, or when there is neither it nor a save state.
-    QString source(const QCommandLineParser &parser, bool hasSaveState, std::optional<LiveAddress> &game) const;
     // The command of options that go together; refusal says what of --set or
     // --expect is not right.
     void readCommand(const QCommandLineParser &parser, Reading &reading) const;

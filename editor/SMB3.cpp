@@ -633,7 +633,8 @@ void TfrmSMB3::followGame()
         // Not yet reached: first what it runs, for Save's tooltip and questions.
         if (game.emulator().isEmpty())
             game.connectToGame();
-        game.readAll();
+        else
+            game.readAll();
     });
 }
 
@@ -641,7 +642,7 @@ void TfrmSMB3::ConnectToGame(const LiveAddress &address)
 {
     const Command command(*this);
     std::unique_ptr<RunningGame> game = gameMaker ? gameMaker(address)
-                                                  : std::make_unique<RunningGameOf<LiveGame>>(address);
+                                                  : std::make_unique<LiveGame>(address);
     watch(QString()); // files no more
     m_live = std::move(game);
     enterLoaded();
@@ -651,7 +652,6 @@ void TfrmSMB3::ConnectToGame(const LiveAddress &address)
     RunningGame &live = *m_live;
     try {
         live.connectToGame();
-        live.readAll();
         loadPass(live);
     } catch (const std::exception &error) {
         m_loadFailure = FailureText(QString::fromUtf8(error.what()));

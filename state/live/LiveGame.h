@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "StatusSource.h"
+#include "RunningGame.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -33,7 +33,7 @@ class LiveConnection;
 // fields in one exchange (one datagram out, a reply datagram for each of its
 // lines); writes are collected and sent together by finish(). Each exchange
 // blocks for at most LiveConnection::TimeoutMs.
-class LiveGame : public StatusSource
+class LiveGame : public RunningGame
 {
 public:
     explicit LiveGame(const LiveAddress &address = {});
@@ -45,12 +45,12 @@ public:
     // EReadError: no emulator answers, no game is loaded, the core has no memory
     // map, a reply is malformed or late. Called again, it takes the game the
     // emulator runs now as the one checkWritable() holds writes to.
-    void connectToGame();
-    QString emulator() const; // "RetroArch", "FCEUX", "Mesen 2"; empty before connectToGame()
-    QString gameName() const; // as the emulator reports it: RetroArch's content name, the ROM's file name
+    void connectToGame() override;
+    QString emulator() const override; // "RetroArch", "FCEUX", "Mesen 2"; empty before connectToGame()
+    QString gameName() const override; // as the emulator reports it: RetroArch's content name, the ROM's file name
     bool paused() const;
     // Whether gameName() names Super Mario Bros 3: "Mario" with "3", or "SMB3", in any case.
-    bool namesThisGame() const;
+    bool namesThisGame() const override;
     // The same test for any name.
     static bool namesGame(const QString &name);
 
@@ -60,7 +60,7 @@ public:
 
     // All fields, in the order of Status::fields(), in one exchange, which also
     // brings emulator(), gameName() and paused() up to date.
-    std::vector<int> readAll();
+    std::vector<int> readAll() override;
     // From this pass's readAll(), which the first read makes.
     int read(const Status::Field &field) override;
     // Reads every field again; throws EWriteError when the emulator now runs
@@ -69,7 +69,6 @@ public:
     void keepBackup() override {}
     QString backupPath() const override { return QString(); }
     bool writesInPlace() const override { return false; }
-    bool changesWhileWritten() const override { return true; }
     void write(const Status::Field &field, int value) override;
     // Sends what write() collected in one datagram, never as one run across
     // $7D9F-$7DA1, which belong to no field, and checks every reply.
@@ -77,7 +76,7 @@ public:
 
     // The fields finish() wrote that, read again a few frames later (it waits
     // 100 ms), no longer hold what was written (the game wrote them again).
-    std::vector<const Status::Field *> notHeld();
+    std::vector<const Status::Field *> notHeld() override;
 
 private:
     // One datagram of requests and their replies; throws EWriteError for a write,
