@@ -89,8 +89,7 @@ TfrmCopies::TfrmCopies(const QString &fileName, QWidget *parent)
 void TfrmCopies::Refresh()
 {
     lstCopies->clear();
-    const std::vector<Status::Field> &fields = Status::fields();
-    const QStringList &suits = Status::codes(fields[1].kind);
+    const QStringList &suits = Status::codes(Status::Kind::Suit);
     for (const Copies::Listed &copy : Copies::List(m_fileName)) {
         auto *item = new QTreeWidgetItem(lstCopies);
         item->setText(0, Copies::Shown(copy.copy.kept));
